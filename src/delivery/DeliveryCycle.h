@@ -10,6 +10,7 @@
 #include "delivery/OrderEntry.h"
 #include "delivery/OrderListReader.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -37,10 +38,35 @@ struct OrderReport {
     bool shipmentAnswered = false; // the consignment got a response (Delivered only)
 };
 
+// How the to-ship list read went. Only a Trusted read is the marketplace's word: a 2xx answer
+// from the list's own host that is not the login page and that the reader did not refuse.
+enum class ListRead {
+    Trusted,
+    LoginPage,   // the list (or a redirect) answered with the login page: the session expired
+    Unreadable,  // the reader refused the page, or it holds order markup yet yields no orders
+    FetchFailed, // no answer, or a status other than 2xx
+};
+
+// An order that waits for keys the stock does not hold.
+struct StockShortage {
+    std::string itemTitle;
+    std::int32_t needed = 0;
+    std::int64_t inStock = 0;
+};
+
 struct PassReport {
     std::vector<OrderReport> orders; // in list order; orders after a stop are not listed
     bool tablesChanged = false;      // some keys left the stock: the lists need a refresh
     int delivered = 0;
+    std::int64_t startedAt = 0; // the clock's seconds when the pass began
+    ListRead listRead = ListRead::Trusted;
+    bool nickLoginPage = false; // the base-info page answered with the login page
+    // Every chat hand-over the pass attempted, in order: true when the IM client took it.
+    std::vector<bool> messageHandovers;
+    std::vector<StockShortage> shortages;
+    // Orders whose retries ran out in this pass (their journal state became "needs the seller").
+    std::vector<std::string> needsSeller;
+    int failed = 0; // orders that met a failure this pass (message, consignment)
 };
 
 // What a pass reaches. Tests hand in fakes for the network and the IM client only.

@@ -328,6 +328,13 @@ CURLcode performPumping(CURL* easy, const std::function<void()>& pump) {
     return result;
 }
 
+HttpFetchResult failure(FetchError error, std::string text) {
+    HttpFetchResult result;
+    result.error = error;
+    result.errorText = std::move(text);
+    return result;
+}
+
 } // namespace
 
 void SetMessagePump(std::function<void()> pump) {
@@ -341,19 +348,27 @@ HttpFetchResult HttpFetch(const HttpFetchRequest& request) {
     // A line end inside the cookie text would start a header line of the caller's making.
     if (verb == Verb::Unsupported ||
         request.cookieText.find_first_of("\r\n") != std::string::npos) {
-        return {};
+        return failure(FetchError::Refused, "unsupported method or line end in the cookie text");
     }
     Transfer t;
     if (!prepare(t, request, verb)) {
-        return {};
+        return failure(FetchError::Refused, "the request could not be prepared");
     }
     const auto pump = request.pumpMessages ? currentPump() : nullptr;
     const CURLcode code =
         pump ? performPumping(t.easy.get(), *pump) : curl_easy_perform(t.easy.get());
-    if (code != CURLE_OK || t.sink.overflow) {
-        return {};
+    if (t.sink.overflow) {
+        return failure(FetchError::TooLarge, "the response body passed the size limit");
+    }
+    if (code != CURLE_OK) {
+        return failure(FetchError::Transfer, curl_easy_strerror(code));
     }
     HttpFetchResult result;
+    curl_easy_getinfo(t.easy.get(), CURLINFO_RESPONSE_CODE, &result.status);
+    if (const char* url = nullptr;
+        curl_easy_getinfo(t.easy.get(), CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) {
+        result.finalUrl = url;
+    }
     result.body = std::move(t.sink.body);
     if (request.wantCookies) {
         result.responseCookies = CollectResponseCookies(t.sink.headers);

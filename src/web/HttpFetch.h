@@ -10,25 +10,41 @@ namespace quorvel::web {
 
 // Texts are GBK byte strings.
 struct HttpFetchRequest {
-    std::string url;            // absolute http:// (or https://) address
-    std::string method;         // "GET" or "POST" ignoring case; empty means GET
-    std::string postData;       // form body, already URL-encoded
-    std::string cookieText;     // "a=1; b=2" for the Cookie line
-    bool wantCookies = false;   // fill responseCookies
-    std::string proxy;          // host:port; empty means direct
+    std::string url;                 // absolute http:// (or https://) address
+    std::string method;              // "GET" or "POST" ignoring case; empty means GET
+    std::string postData;            // form body, already URL-encoded
+    std::string cookieText;          // "a=1; b=2" for the Cookie line
+    bool wantCookies = false;        // fill responseCookies
+    std::string proxy;               // host:port; empty means direct
     std::int32_t timeoutSeconds = 0; // whole request; 0 means 90
-    bool pumpMessages = false;  // call the installed message pump while waiting
-    std::string extraHeaders;   // header lines, each ending in "\r\n"
+    bool pumpMessages = false;       // call the installed message pump while waiting
+    std::string extraHeaders;        // header lines, each ending in "\r\n"
     std::string userName;
     std::string password;
-    bool wantHeaders = false;   // fill responseHeaders
-    bool useCookieStore = false; // store adds its cookies even with cookieText; response cookies stored
+    bool wantHeaders = false; // fill responseHeaders
+    bool useCookieStore =
+        false; // store adds its cookies even with cookieText; response cookies stored
+};
+
+// Why a request yielded no body. Callers that only want the body may ignore it.
+enum class FetchError {
+    None,     // a response arrived (any status)
+    Refused,  // the request was not made: bad method, cookie text, or an option refused
+    Transfer, // libcurl failed: no connection, TLS, time-out, reset
+    TooLarge, // the body passed the size limit
 };
 
 struct HttpFetchResult {
     std::string body;            // empty when the request failed or timed out
     std::string responseHeaders; // raw header block, status line first, "\r\n" separated
     std::string responseCookies; // collected name=value pairs, "; " separated
+    long status = 0;             // the final response's HTTP status; 0 when none arrived
+    std::string finalUrl;        // the address of the final response, after redirects
+    FetchError error = FetchError::None;
+    std::string errorText; // libcurl's words (or ours for Refused); empty on success
+
+    bool Answered() const { return error == FetchError::None; }
+    bool Succeeded() const { return Answered() && status >= 200 && status < 300; }
 };
 
 // Blocks until the request has finished or timed out. Thread-safe.
