@@ -95,7 +95,7 @@ void BM_PassOf50Orders(benchmark::State& state) {
         return result;
     };
     auto ports = quorvel::delivery::StandardDeliveryPorts(patterns, tables, notifier, fetch);
-    ports.readOrders = [&] {
+    ports.readList = [&] {
         quorvel::web::HttpFetchRequest request;
         request.url = quorvel::web::OrderListUrl();
         request.method = "GET";
@@ -105,7 +105,7 @@ void BM_PassOf50Orders(benchmark::State& state) {
             quorvel::delivery::ReadOrderPage(patterns, quorvel::delivery::CleanOrderPage(body))
                 .orders;
         reading += Clock::now() - start;
-        return orders;
+        return quorvel::delivery::ListReading{quorvel::delivery::ListRead::Trusted, orders};
     };
 
     static int round = 0;

@@ -7,6 +7,7 @@
 #include "app/QtPorts.h"
 #include "app/StartupSequence.h"
 #include "app/WindowShell.h"
+#include "data/DeliveryJournal.h"
 #include "delivery/BuyerNotifier.h"
 #include "delivery/DeliveryCycle.h"
 #include "platform/StandardProcessExit.h"
@@ -27,6 +28,9 @@ int main(int argc, char** argv) {
 
     auto context = std::make_unique<app::AppContext>(
         app::DataDirectory(QCoreApplication::applicationDirPath().toStdString()));
+    // An older data directory lacks the delivery journal: the one file the program creates.
+    // A journal that exists but cannot be used is left as it is; the pass then delivers nothing.
+    (void)data::DeliveryJournal(context->tables.Directory()).EnsureExists();
     platform::SystemPorts system = platform::MakeSystemPorts();
     app::QtDialogs dialogs;
     app::QtUrlOpener urlOpener;
@@ -40,7 +44,8 @@ int main(int argc, char** argv) {
         }
         const delivery::DeliveryPorts ports = delivery::StandardDeliveryPorts(
             *ctx.patterns, ctx.tables, notifier, delivery::DefaultFetch());
-        return delivery::RunDeliveryPass(ports).tablesChanged;
+        const delivery::PassReport report = delivery::RunDeliveryPass(ports);
+        return report.tablesChanged || report.journalChanged;
     };
 
     auto window = std::make_unique<app::MainWindow>();

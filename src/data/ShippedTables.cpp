@@ -1,5 +1,7 @@
 #include "data/ShippedTables.h"
 
+#include "data/DeliveryJournal.h"
+
 #include "text/Texts.h"
 
 #include <system_error>
@@ -89,6 +91,14 @@ bool CreateShippedTables(const std::filesystem::path& dataDirectory, std::string
             return false;
         }
     }
+    std::error_code ec;
+    const auto journal = JournalFile(dataDirectory);
+    if (std::filesystem::exists(journal, ec) || ec) {
+        if (whyNot != nullptr) {
+            *whyNot = journal.string() + ": file exists";
+        }
+        return false;
+    }
     for (const TableId table : kAllTables) {
         std::string reason;
         if (!CreateShippedTable(dataDirectory, table, &reason)) {
@@ -97,6 +107,13 @@ bool CreateShippedTables(const std::filesystem::path& dataDirectory, std::string
             }
             return false;
         }
+    }
+    std::string reason;
+    if (!CreateJournal(journal, &reason)) {
+        if (whyNot != nullptr) {
+            *whyNot = journal.string() + ": " + reason;
+        }
+        return false;
     }
     return true;
 }

@@ -27,7 +27,8 @@ inline constexpr TableId kAllTables[] = {TableId::Watched, TableId::Stock, Table
 bool CreateShippedTable(const std::filesystem::path& dataDirectory, TableId table,
                         std::string* whyNot = nullptr);
 
-// Creates all four files. Refuses, creating none, when any of them exists already.
+// Creates all four files and the delivery journal. Refuses, creating none, when any of them
+// exists already.
 bool CreateShippedTables(const std::filesystem::path& dataDirectory, std::string* whyNot = nullptr);
 
 } // namespace quorvel::data

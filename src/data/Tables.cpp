@@ -119,6 +119,28 @@ bool fitsWhole(const RecordTable& table, const std::vector<std::string>& values)
     return true;
 }
 
+const std::string kJournalSchema = "\"journal\"";
+
+PrepareStatement preparer(RecordTable& table) {
+    return [&table](const std::string& sql) -> sqlite::Statement& { return table.Prepare(sql); };
+}
+
+// Joins 发货进度.db to the allotment's connection: only an existing journal of ours (mode=rw
+// never creates a file); a write-protected one fails at the insert, so nothing is taken.
+bool attachJournal(RecordTable& table, const fs::path& dir) {
+    std::error_code ec;
+    if (!fs::is_regular_file(JournalFile(dir), ec)) {
+        return false;
+    }
+    const fs::path file = JournalFile(dir);
+    const std::u8string name = file.u8string();
+    const std::string uri = sqlite::FileUri(std::string(name.begin(), name.end()), "mode=rw");
+    return table.Prepare("ATTACH DATABASE " + sqlite::Quote(uri) + " AS " + kJournalSchema).run() &&
+           IsJournalSchema(preparer(table), kJournalSchema) &&
+           table.Prepare("PRAGMA " + kJournalSchema + ".journal_mode=DELETE").run() &&
+           table.Prepare("PRAGMA " + kJournalSchema + ".synchronous=FULL").run();
+}
+
 DeliveredRecord decodeRecord(const std::vector<std::string>& v) {
     return {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
 }
@@ -339,7 +361,7 @@ std::vector<DeliveredRecord> Tables::ReadDeliveredRecordsOf(std::string_view ord
 std::optional<std::vector<StockCard>>
 Tables::TakeStockCards(std::string_view itemTitle, std::int32_t count,
                        const std::function<DeliveredRecord(const StockCard&)>& recordFor,
-                       std::string_view orderNumber) {
+                       std::string_view orderNumber, const JournalEntry* journal) {
     if (count < 1) {
         return std::nullopt;
     }
@@ -350,7 +372,7 @@ Tables::TakeStockCards(std::string_view itemTitle, std::int32_t count,
     }
     auto delivered = stock->Attach(TableFile(m_directory, TableId::Delivered));
     if (!delivered || !hasOwnFields(*delivered, TableId::Delivered) || delivered->IsReadOnly() ||
-        !stock->Begin(true)) {
+        (journal != nullptr && !attachJournal(*stock, m_directory)) || !stock->Begin(true)) {
         return std::nullopt;
     }
     // Another process may have delivered the order since the caller looked.
@@ -383,6 +405,11 @@ Tables::TakeStockCards(std::string_view itemTitle, std::int32_t count,
             return std::nullopt;
         }
         remove.start();
+    }
+    if (journal != nullptr &&
+        !InsertAllottedRow(preparer(*stock), kJournalSchema, journal->order, journal->event)) {
+        stock->Rollback();
+        return std::nullopt;
     }
     if (!stock->Commit()) {
         return std::nullopt;

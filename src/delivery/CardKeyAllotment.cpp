@@ -28,7 +28,8 @@ CardKeyAllotment::CardKeyAllotment(data::Tables& tables, Clock clock)
 
 std::optional<std::vector<data::StockCard>>
 CardKeyAllotment::take(std::string_view orderNumber, std::string_view itemTitle,
-                       std::string_view buyerNick, std::int32_t quantity, std::int32_t count) {
+                       std::string_view buyerNick, std::int32_t quantity, std::int32_t count,
+                       const data::JournalEntry* journal) {
     if (quantity < 1 || count < 1)
         return std::nullopt;
     const std::string quantityText = text::IntToText(quantity);
@@ -43,14 +44,15 @@ CardKeyAllotment::take(std::string_view orderNumber, std::string_view itemTitle,
         record.deliveredAt = DeliveryTimeText(m_clock()); // read for each record
         return record;
     };
-    return m_tables.TakeStockCards(itemTitle, count, recordFor, orderNumber);
+    return m_tables.TakeStockCards(itemTitle, count, recordFor, orderNumber, journal);
 }
 
 std::optional<std::string> CardKeyAllotment::ComposeDelivery(std::string_view orderNumber,
                                                              std::string_view itemTitle,
                                                              std::string_view buyerNick,
-                                                             std::int32_t quantity) {
-    const auto cards = take(orderNumber, itemTitle, buyerNick, quantity, quantity);
+                                                             std::int32_t quantity,
+                                                             const data::JournalEntry* journal) {
+    const auto cards = take(orderNumber, itemTitle, buyerNick, quantity, quantity, journal);
     if (!cards)
         return std::nullopt;
     return DeliveryText(itemTitle, *cards);

@@ -30,9 +30,11 @@ class CardKeyAllotment {
     // written, in one transaction, and the text listing them is returned. Otherwise (short
     // stock, quantity < 1, a table that cannot be opened or written) nothing changes and the
     // answer is nullopt.
+    // With a journal entry, the order's journal row is written in the same transaction.
     std::optional<std::string> ComposeDelivery(std::string_view orderNumber,
                                                std::string_view itemTitle,
-                                               std::string_view buyerNick, std::int32_t quantity);
+                                               std::string_view buyerNick, std::int32_t quantity,
+                                               const data::JournalEntry* journal = nullptr);
 
     // One key for one order: the card leaves the stock and its record (购买数量 = quantity) is
     // written in the same transaction, or nothing happens.
@@ -43,10 +45,9 @@ class CardKeyAllotment {
     bool AppendDeliveredRecord(const data::DeliveredRecord& record);
 
   private:
-    std::optional<std::vector<data::StockCard>> take(std::string_view orderNumber,
-                                                     std::string_view itemTitle,
-                                                     std::string_view buyerNick,
-                                                     std::int32_t quantity, std::int32_t count);
+    std::optional<std::vector<data::StockCard>>
+    take(std::string_view orderNumber, std::string_view itemTitle, std::string_view buyerNick,
+         std::int32_t quantity, std::int32_t count, const data::JournalEntry* journal = nullptr);
 
     data::Tables& m_tables;
     Clock m_clock;

@@ -1,5 +1,6 @@
 #include "delivery/DeliveryCycle.h"
 
+#include "delivery/PassRun.h"
 #include "delivery/ShipmentConfirmation.h"
 #include "text/Texts.h"
 
@@ -29,6 +30,24 @@ std::string_view OutcomeName(OrderOutcome outcome) {
         return "message not handed over";
     case OrderOutcome::DeliveredTableUnavailable:
         return "delivered table unavailable";
+    case OrderOutcome::ConsignmentFailed:
+        return "consignment not taken";
+    case OrderOutcome::Resumed:
+        return "message sent again and consigned";
+    case OrderOutcome::ConsignRetried:
+        return "consignment retried and taken";
+    case OrderOutcome::RetryFailed:
+        return "retry failed";
+    case OrderOutcome::Waiting:
+        return "waiting in the journal";
+    case OrderOutcome::Shipped:
+        return "shipment confirmed";
+    case OrderOutcome::LeftList:
+        return "left the list";
+    case OrderOutcome::NeedsSeller:
+        return "needs the seller";
+    case OrderOutcome::JournalUnavailable:
+        return "delivery journal unavailable";
     }
     return "?";
 }
@@ -39,17 +58,18 @@ DeliveryPorts StandardDeliveryPorts(const CompiledPatterns& patterns, data::Tabl
     // One reader for every pass: it keeps the last page and its match lists. Passes never
     // overlap, so it has one user at a time.
     auto reader = std::make_shared<OrderListReader>(patterns, fetch);
-    ports.readOrders = [reader] {
-        std::vector<OrderEntry> orders;
-        reader->Read(orders);
-        return orders;
+    ports.readList = [reader] {
+        ListReading list;
+        list.read = reader->Read(list.orders);
+        return list;
     };
     ports.tables = &tables;
     ports.notifier = &notifier;
     ports.confirmShipment = [fetch](const OrderEntry& order) {
-        return ShipmentConfirmation(order, fetch);
+        return ConfirmShipment(order, fetch);
     };
     ports.clock = SystemClock();
+    ports.retry = RetrySchedule::FromEnvironment();
     return ports;
 }
 
@@ -59,66 +79,19 @@ std::string DeliveryMessage(std::string_view deliveryText) {
     return message;
 }
 
-namespace {
-
-// The tests before anything is fetched or taken, in their fixed order.
-std::optional<OrderOutcome> screen(const OrderEntry& order, const data::Tables& tables) {
-    if (order.status != 2)
-        return OrderOutcome::NotWaiting;
-    const std::optional<bool> delivered = tables.IsOrderDelivered(order.orderNumber);
-    if (!delivered)
-        return OrderOutcome::DeliveredTableUnavailable;
-    if (*delivered)
-        return OrderOutcome::AlreadyDelivered;
-    if (tables.IsItemWatched(order.itemTitle).value_or(false) == false)
-        return OrderOutcome::NotWatched;
-    if (order.quantity < 1)
-        return OrderOutcome::BadQuantity;
-    return std::nullopt;
+std::optional<std::string> RecordedDeliveryMessage(const data::Tables& tables,
+                                                   std::string_view orderNumber) {
+    const std::vector<data::DeliveredRecord> records = tables.ReadDeliveredRecordsOf(orderNumber);
+    if (records.empty())
+        return std::nullopt;
+    std::vector<data::StockCard> cards;
+    for (const data::DeliveredRecord& record : records)
+        cards.push_back({record.itemName, record.cardNumber, record.cardPassword, 0, 0});
+    return DeliveryMessage(DeliveryText(records.front().itemName, cards));
 }
 
-} // namespace
-
 PassReport RunDeliveryPass(const DeliveryPorts& ports) {
-    PassReport report;
-    const std::vector<OrderEntry> orders = ports.readOrders();
-    CardKeyAllotment allotment(*ports.tables, ports.clock);
-    for (const OrderEntry& order : orders) {
-        OrderReport entry{order, OrderOutcome::Delivered};
-        if (const auto skip = screen(order, *ports.tables)) {
-            entry.outcome = *skip;
-            report.orders.push_back(std::move(entry));
-            // Without 已发卡密 no order can be known undelivered: deliver nothing at all.
-            if (*skip == OrderOutcome::DeliveredTableUnavailable)
-                break;
-            continue;
-        }
-        const std::string sellerNick = ports.notifier->FetchSellerNick();
-        if (sellerNick.empty()) {
-            entry.outcome = OrderOutcome::NoSellerNick;
-            report.orders.push_back(std::move(entry));
-            continue;
-        }
-        const auto text = allotment.ComposeDelivery(order.orderNumber, order.itemTitle,
-                                                    order.buyerNick, order.quantity);
-        if (!text) {
-            entry.outcome = OrderOutcome::NotAllotted;
-            report.orders.push_back(std::move(entry));
-            continue;
-        }
-        report.tablesChanged = true;
-        if (!ports.notifier->SendChatMessage(sellerNick, order.buyerNick, DeliveryMessage(*text))) {
-            // The keys stay recorded under the order, so later passes skip it; the order stays
-            // waiting for shipment on the marketplace, where the seller sees it.
-            entry.outcome = OrderOutcome::MessageFailed;
-            report.orders.push_back(std::move(entry));
-            continue;
-        }
-        entry.shipmentAnswered = ports.confirmShipment(order);
-        ++report.delivered;
-        report.orders.push_back(std::move(entry));
-    }
-    return report;
+    return PassRun(ports).Run();
 }
 
 } // namespace quorvel::delivery

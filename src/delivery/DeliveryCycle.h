@@ -6,12 +6,15 @@
 #include "delivery/CardKeyAllotment.h"
 #include "delivery/FetchPort.h"
 #include "delivery/LocalClock.h"
+#include "delivery/MarketAnswer.h"
 #include "delivery/NotifierPort.h"
 #include "delivery/OrderEntry.h"
 #include "delivery/OrderListReader.h"
+#include "delivery/ResumptionDecision.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,16 @@ enum class OrderOutcome {
     NotAllotted,      // fewer keys in stock than the quantity, or a table failed: nothing taken
     MessageFailed,    // keys taken and recorded, message not handed over: not marked shipped
     DeliveredTableUnavailable, // 已发卡密 cannot be opened: the pass stopped here
+    ConsignmentFailed, // keys taken, message handed over, consignment not taken: retried later
+    // Orders of the delivery journal, resumed before new orders:
+    Resumed,            // allotted: message sent again from its records, consignment taken
+    ConsignRetried,     // messaged: consignment posted again and taken
+    RetryFailed,        // a retry failed; the order waits for its next try
+    Waiting,            // in the journal, not due (or the list read concludes nothing)
+    Shipped,            // consigned and gone from two trusted list reads in a row
+    LeftList,           // gone from two trusted list reads without a consignment of ours
+    NeedsSeller,        // retries used up, or delivered before the journal existed
+    JournalUnavailable, // 发货进度.db missing, not ours, damaged or read-only: nothing new
 };
 
 std::string_view OutcomeName(OrderOutcome outcome);
@@ -35,16 +48,8 @@ std::string_view OutcomeName(OrderOutcome outcome);
 struct OrderReport {
     OrderEntry order;
     OrderOutcome outcome;
-    bool shipmentAnswered = false; // the consignment got a response (Delivered only)
-};
-
-// How the to-ship list read went. Only a Trusted read is the marketplace's word: a 2xx answer
-// from the list's own host that is not the login page and that the reader did not refuse.
-enum class ListRead {
-    Trusted,
-    LoginPage,   // the list (or a redirect) answered with the login page: the session expired
-    Unreadable,  // the reader refused the page, or it holds order markup yet yields no orders
-    FetchFailed, // no answer, or a status other than 2xx
+    bool shipmentAnswered = false; // the consignment was taken (Delivered, Resumed, ...)
+    std::string error = {};        // GBK, what went wrong this pass (journal's last error)
 };
 
 // An order that waits for keys the stock does not hold.
@@ -67,18 +72,24 @@ struct PassReport {
     // Orders whose retries ran out in this pass (their journal state became "needs the seller").
     std::vector<std::string> needsSeller;
     int failed = 0; // orders that met a failure this pass (message, consignment)
+    // Why the delivery journal could not be used (English words); empty when it could. The
+    // pass then takes nothing and sends nothing.
+    std::string journalProblem;
+    bool journalChanged = false; // some journal row changed: the journal page needs a refresh
 };
 
 // What a pass reaches. Tests hand in fakes for the network and the IM client only.
 struct DeliveryPorts {
-    std::function<std::vector<OrderEntry>()> readOrders;
-    data::Tables* tables = nullptr;
+    std::function<ListReading()> readList;
+    data::Tables* tables = nullptr; // the journal is 发货进度.db in the same directory
     NotifierPort* notifier = nullptr;
-    std::function<bool(const OrderEntry&)> confirmShipment;
+    std::function<ConsignVerdict(const OrderEntry&)> confirmShipment;
     Clock clock;
+    RetrySchedule retry;
 };
 
-// The production wiring: the reader and the consignment on `fetch`, the system clock.
+// The production wiring: the reader and the consignment on `fetch`, the system clock, the
+// retry schedule of QUORVEL_RETRY_SECONDS or the standard one.
 // REQUIRES: patterns, tables and notifier outlive every pass run with the ports.
 DeliveryPorts StandardDeliveryPorts(const CompiledPatterns& patterns, data::Tables& tables,
                                     NotifierPort& notifier, Fetch fetch);
@@ -86,7 +97,14 @@ DeliveryPorts StandardDeliveryPorts(const CompiledPatterns& patterns, data::Tabl
 // The message sent to the buyer: the delivery text and the closing line.
 std::string DeliveryMessage(std::string_view deliveryText);
 
-// Runs one pass to its end. Never throws for a failed step; reports what it did.
+// The message that sends an order's recorded keys again: the delivery text of its records in
+// 已发卡密 (record order, the records' item title) and the closing line. nullopt when the
+// table cannot be read or holds no record of the order.
+std::optional<std::string> RecordedDeliveryMessage(const data::Tables& tables,
+                                                   std::string_view orderNumber);
+
+// Runs one pass to its end: first the journal's unfinished orders that are due, then new
+// orders. Never throws for a failed step; reports what it did.
 PassReport RunDeliveryPass(const DeliveryPorts& ports);
 
 } // namespace quorvel::delivery

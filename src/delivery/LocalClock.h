@@ -1,6 +1,7 @@
 // The local clock with one-second resolution, replaceable so tests fix the time.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 namespace quorvel::delivery {
@@ -15,6 +16,11 @@ struct LocalTime {
 };
 
 using Clock = std::function<LocalTime()>;
+
+// A local time as a count of seconds (the date-time read as if it were UTC), for the journal's
+// times and retry arithmetic, and back.
+std::int64_t ClockSeconds(const LocalTime& time);
+LocalTime ClockTime(std::int64_t seconds);
 
 // The machine's local time now.
 LocalTime SystemLocalTime();

@@ -1,5 +1,7 @@
 #include "delivery/OrderListReader.h"
 
+#include "delivery/MarketAnswer.h"
+
 #include "text/Gbk.h"
 #include "text/Texts.h"
 #include "web/Endpoints.h"
@@ -221,7 +223,7 @@ PageReading ReadOrderPage(const CompiledPatterns& patterns, std::string_view pag
 OrderListReader::OrderListReader(const CompiledPatterns& patterns, Fetch fetch)
     : m_patterns(patterns), m_fetch(std::move(fetch)) {}
 
-void OrderListReader::Read(std::vector<OrderEntry>& orders) {
+ListRead OrderListReader::Read(std::vector<OrderEntry>& orders) {
     orders.clear();
     web::HttpFetchRequest request;
     request.url = web::OrderListUrl();
@@ -231,6 +233,7 @@ void OrderListReader::Read(std::vector<OrderEntry>& orders) {
     m_pageText = CleanOrderPage(result.body);
     m_reading = ReadOrderPage(m_patterns, m_pageText);
     orders = m_reading.orders;
+    return JudgeListRead(result, m_reading);
 }
 
 Fetch DefaultFetch() {

@@ -82,14 +82,30 @@ PageReading ReadOrderPage(const CompiledPatterns& patterns, std::string_view pag
 std::int32_t QuantityFromText(std::string_view text);
 float AmountFromTexts(std::string_view unitPriceText, std::int32_t quantity);
 
+// How the to-ship list read went. Only a Trusted read is the marketplace's word: a 2xx answer
+// from the list's own host that is not the login page and that the reader did not refuse.
+enum class ListRead {
+    Trusted,
+    LoginPage,   // the list (or a redirect) answered with the login page: the session expired
+    Unreadable,  // the reader refused the page, or it holds order markup yet yields no orders
+    FetchFailed, // no answer, or a status other than 2xx
+};
+
+// One read of the to-ship list: the orders and whether the read is the marketplace's word.
+struct ListReading {
+    ListRead read = ListRead::FetchFailed;
+    std::vector<OrderEntry> orders;
+};
+
 // Fetches the to-ship list as the logged-in seller and reads it. Keeps the last page and its
 // match lists until the next read. One reader per pass thread; not thread-safe itself.
 class OrderListReader {
   public:
     OrderListReader(const CompiledPatterns& patterns, Fetch fetch);
 
-    // Empties `orders` and appends one record per order found; empty on any failure.
-    void Read(std::vector<OrderEntry>& orders);
+    // Empties `orders` and appends one record per order found; empty on any failure. Answers
+    // how far the read can be trusted.
+    ListRead Read(std::vector<OrderEntry>& orders);
 
     const std::string& PageText() const { return m_pageText; }
     const PageReading& LastReading() const { return m_reading; }

@@ -1,5 +1,6 @@
 #include "data/Tables.h"
 #include "DataTestSupport.h"
+#include "data/DeliveryJournal.h"
 #include "data/RecordTable.h"
 #include "data/ShippedTables.h"
 #include "text/Texts.h"
@@ -258,6 +259,7 @@ TEST_F(TablesTest, UnusableFilesGiveEmptyResults) {
     for (const TableId id : kAllTables) {
         std::filesystem::rename(file(id), saved.path() / file(id).filename());
     }
+    std::filesystem::rename(JournalFile(m_dir.path()), saved.path() / "journal");
     {
         SCOPED_TRACE("missing");
         checkAll();

@@ -25,16 +25,18 @@ struct Pass : ::testing::Test {
     std::vector<OrderEntry> page;
     std::vector<std::string> shipped;
 
+    LocalTime now{2013, 1, 5, 0, 0, 0};
+
     PassReport run() {
         DeliveryPorts ports;
-        ports.readOrders = [this] { return page; };
+        ports.readList = [this] { return ListReading{ListRead::Trusted, page}; };
         ports.tables = &t.tables();
         ports.notifier = &notifier;
         ports.confirmShipment = [this](const OrderEntry& o) {
             shipped.push_back(o.orderNumber);
-            return true;
+            return ConsignVerdict{true, {}};
         };
-        ports.clock = [] { return LocalTime{2013, 1, 5, 0, 0, 0}; };
+        ports.clock = [this] { return now; };
         return RunDeliveryPass(ports);
     }
     std::vector<OrderOutcome> outcomes(const PassReport& r) {
@@ -45,6 +47,7 @@ struct Pass : ::testing::Test {
     }
 };
 
+// "old" has records but no journal row: delivered before the journal, left to the seller.
 TEST_F(Pass, DeliversDueOrdersAndSkipsTheRestInOrder) {
     t.watch("month");
     for (const char* n : {"A1", "A2", "A3"})
@@ -63,7 +66,7 @@ TEST_F(Pass, DeliversDueOrdersAndSkipsTheRestInOrder) {
     const PassReport r = run();
     using O = OrderOutcome;
     EXPECT_EQ(outcomes(r),
-              (std::vector<O>{O::NotWaiting, O::AlreadyDelivered, O::NotWatched, O::NotWatched,
+              (std::vector<O>{O::NotWaiting, O::NeedsSeller, O::NotWatched, O::NotWatched,
                               O::BadQuantity, O::Delivered, O::Delivered}));
     EXPECT_EQ(r.delivered, 2);
     EXPECT_TRUE(r.tablesChanged);
@@ -110,22 +113,32 @@ TEST_F(Pass, EmptySellerNickTakesNoKey) {
     EXPECT_TRUE(shipped.empty());
 }
 
-TEST_F(Pass, FailedMessageIsNotShippedAndNotResent) {
+TEST_F(Pass, FailedMessageIsNotShippedAndIsSentAgainWithTheSameKeysWhenDue) {
     t.watch("month");
     t.stock("month", "A1", "P1");
+    t.stock("month", "A2", "P2");
     notifier.handOver = false;
     page = {order("o", "month", 1)};
     PassReport r = run();
     EXPECT_EQ(outcomes(r), (std::vector<OrderOutcome>{OrderOutcome::MessageFailed}));
     EXPECT_TRUE(r.tablesChanged); // the keys moved: the grid must show them
+    EXPECT_EQ(r.messageHandovers, (std::vector<bool>{false}));
+    EXPECT_EQ(r.failed, 1);
     EXPECT_TRUE(shipped.empty());
     EXPECT_EQ(t.tables().ReadDeliveredRecordsOf("o").size(), 1u);
 
     notifier.handOver = true;
-    r = run();
-    EXPECT_EQ(outcomes(r), (std::vector<OrderOutcome>{OrderOutcome::AlreadyDelivered}));
+    r = run(); // within the first minute: not due yet
+    EXPECT_EQ(outcomes(r), (std::vector<OrderOutcome>{OrderOutcome::Waiting}));
     EXPECT_EQ(notifier.messages.size(), 1u);
-    EXPECT_TRUE(shipped.empty());
+
+    now.minute = 1;
+    r = run();
+    EXPECT_EQ(outcomes(r), (std::vector<OrderOutcome>{OrderOutcome::Resumed}));
+    ASSERT_EQ(notifier.messages.size(), 2u);
+    EXPECT_EQ(notifier.messages[1].text, notifier.messages[0].text); // same keys, same words
+    EXPECT_EQ(shipped, (std::vector<std::string>{"o"}));
+    EXPECT_EQ(t.stockNumbers("month"), (std::vector<std::string>{"A2"}));
 }
 
 TEST_F(Pass, UnreadableDeliveredTableDeliversNothing) {

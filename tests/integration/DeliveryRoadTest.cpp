@@ -141,11 +141,14 @@ TEST_F(DeliveryRoad, DeliversOnceConsignsExactlyAndLeavesTheListEmpty) {
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0][0], "2002");
 
-    // The next pass finds nothing due.
+    // The next pass finds nothing due: the two delivered orders wait for a second read
+    // without them to count as shipped, the unwatched one stays unwatched.
     notifier.messages.clear();
     r = pass();
-    ASSERT_EQ(r.orders.size(), 1u);
-    EXPECT_EQ(r.orders[0].outcome, OrderOutcome::NotWatched);
+    ASSERT_EQ(r.orders.size(), 3u);
+    EXPECT_EQ(r.orders[0].outcome, OrderOutcome::Waiting);
+    EXPECT_EQ(r.orders[1].outcome, OrderOutcome::Waiting);
+    EXPECT_EQ(r.orders[2].outcome, OrderOutcome::NotWatched);
     EXPECT_EQ(r.delivered, 0);
     EXPECT_TRUE(notifier.messages.empty());
     EXPECT_EQ(tsv(s_market->adminGet("/admin/consignments")).size(), 2u);

@@ -87,19 +87,20 @@ INSTANTIATE_TEST_SUITE_P(Moods, MarketMoods,
                          MarketMoodName);
 
 // The market dies after serving the list: the keys are taken, recorded and sent, but the
-// consignment gets no answer. Later passes never take keys for those orders again.
+// consignment gets no answer. Later passes never take keys for those orders again; they wait
+// for the consignment's retry (a minute away).
 TEST_F(HostileRoad, MarketDyingMidPassGivesNoKeyTwice) {
     road.market().setMood(MarketMood::DeadAfterList);
     const auto report = road.pass();
     ASSERT_EQ(report.orders.size(), 2u);
     for (const auto& o : report.orders) {
-        EXPECT_EQ(o.outcome, OrderOutcome::Delivered);
+        EXPECT_EQ(o.outcome, OrderOutcome::ConsignmentFailed);
         EXPECT_FALSE(o.shipmentAnswered);
     }
     road.market().setMood(MarketMood::Normal);
     for (int i = 0; i < 3; ++i) {
         for (const auto& o : road.pass().orders)
-            EXPECT_EQ(o.outcome, OrderOutcome::AlreadyDelivered);
+            EXPECT_EQ(o.outcome, OrderOutcome::Waiting);
     }
     const auto r = road.check();
     EXPECT_TRUE(r.violations.empty()) << Violations(r);
@@ -114,7 +115,7 @@ TEST_F(HostileRoad, MarketDyingMidPassGivesNoKeyTwice) {
 class ImMoods : public HostileRoad, public ::testing::WithParamInterface<ImMood> {};
 
 // A message that is not handed over leaves the keys recorded under the order (so no later pass
-// gives them again) and the order unshipped (so the seller sees it waiting).
+// gives them again) and the order unshipped until its message is sent again.
 TEST_P(ImMoods, KeepKeysRecordedAndShipNothing) {
     road.notifier().setMood(GetParam());
     const auto report = road.pass();
@@ -122,7 +123,7 @@ TEST_P(ImMoods, KeepKeysRecordedAndShipNothing) {
         EXPECT_EQ(o.outcome, OrderOutcome::MessageFailed);
     road.notifier().setMood(ImMood::Normal);
     for (const auto& o : road.pass().orders)
-        EXPECT_EQ(o.outcome, OrderOutcome::AlreadyDelivered);
+        EXPECT_EQ(o.outcome, OrderOutcome::Waiting); // the retry is a minute away
     const auto r = road.check();
     EXPECT_TRUE(r.violations.empty()) << Violations(r);
     EXPECT_EQ(r.cardsDelivered, 3u);
@@ -453,9 +454,9 @@ TEST_F(SlowServer, ConsignmentRefusedShipsNothingAndGivesNoKeyTwice) {
     consignDead = true;
     const auto report = pass(2);
     ASSERT_EQ(report.orders.size(), 1u);
-    EXPECT_EQ(report.orders[0].outcome, OrderOutcome::Delivered);
+    EXPECT_EQ(report.orders[0].outcome, OrderOutcome::ConsignmentFailed);
     consignDead = false;
-    EXPECT_EQ(pass(2).orders.at(0).outcome, OrderOutcome::AlreadyDelivered);
+    EXPECT_EQ(pass(2).orders.at(0).outcome, OrderOutcome::Waiting); // retried in a minute
     const auto r = road.check();
     EXPECT_TRUE(r.violations.empty()) << Violations(r);
     EXPECT_EQ(r.cardsDelivered, 2u);

@@ -95,17 +95,20 @@ class FakeMarket {
         std::this_thread::sleep_for(m_delay.load());
         std::lock_guard lock(m_mutex);
         web::HttpFetchResult result;
+        result.status = 200;
+        result.finalUrl = r.url;
         const bool list = r.url == web::OrderListUrl();
         switch (m_mood) {
         case MarketMood::Garbage:
             result.body = garbage();
             return result;
         case MarketMood::LoginPage:
+            result.finalUrl = web::LoginPageUrl(); // redirected there
             result.body = "<html><form action=\"/member/login.jhtml\"><input name=\"TPL_username\">"
                           "</form></html>";
             return result;
         case MarketMood::Empty:
-            return result;
+            return noAnswer();
         case MarketMood::ChangedLayout:
             if (list) {
                 result.body = page();
@@ -116,7 +119,7 @@ class FakeMarket {
             return result;
         case MarketMood::DeadAfterList:
             if (m_listServed)
-                return result;
+                return noAnswer();
             m_listServed = list;
             break;
         case MarketMood::Normal:
@@ -129,6 +132,13 @@ class FakeMarket {
             result.body = "ok";
             result.responseHeaders = "HTTP/1.1 200 OK\r\n\r\n";
         }
+        return result;
+    }
+
+    static web::HttpFetchResult noAnswer() {
+        web::HttpFetchResult result;
+        result.error = web::FetchError::Transfer;
+        result.errorText = "Couldn't connect to server";
         return result;
     }
 

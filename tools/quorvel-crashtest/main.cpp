@@ -103,6 +103,7 @@ int RunWorker(int argc, char** argv) {
 
     const delivery::CompiledPatterns patterns;
     data::Tables tables(dataDir);
+    (void)data::DeliveryJournal(dataDir).EnsureExists();
     LogNotifier notifier(argv[4]);
     const delivery::Fetch fetch = [](const web::HttpFetchRequest& r) {
         web::HttpFetchRequest bounded = r;

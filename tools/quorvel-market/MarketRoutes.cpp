@@ -29,7 +29,9 @@ std::string rawQuery(const httplib::Request& request) {
     return mark == std::string::npos ? std::string() : request.target.substr(mark + 1);
 }
 
-bool hasSession(const MarketState& state, const httplib::Request& request) {
+bool hasSession(MarketState& state, const httplib::Request& request) {
+    if (state.Faults().SessionDropped())
+        return false;
     const std::string cookies = request.get_header_value("Cookie");
     std::size_t start = 0;
     while (start < cookies.size()) {
@@ -74,6 +76,47 @@ void joinLines(const std::vector<std::string>& lines, httplib::Response& respons
     response.set_content(out, kUtf8Text);
 }
 
+// One rule per line; all lines are tried, the first bad one answers 400.
+void applyFaults(MarketState& state, const std::string& body, httplib::Response& response) {
+    std::size_t start = 0;
+    while (start < body.size()) {
+        std::size_t end = body.find('\n', start);
+        if (end == std::string::npos)
+            end = body.size();
+        const std::string line = body.substr(start, end - start);
+        start = end + 1;
+        std::string whyNot;
+        if (line.find_first_not_of(" \r\t") != std::string::npos &&
+            !state.Faults().Apply(line, &whyNot)) {
+            response.status = 400;
+            response.set_content(whyNot + "\n", kUtf8Text);
+            return;
+        }
+    }
+    response.set_content("ok\n", kUtf8Text);
+}
+
+// A consignment the faults say must fail: recorded like any other, the order stays listed.
+bool failConsignment(ConsignFault fault, httplib::Response& response) {
+    switch (fault) {
+    case ConsignFault::None:
+        return false;
+    case ConsignFault::ServerError:
+        response.status = 500;
+        response.set_content("server error\n", kUtf8Text);
+        break;
+    case ConsignFault::LoginPage:
+        response.set_content(VisitorLoginPage(), kHtml);
+        break;
+    case ConsignFault::NoAnswer:
+        // Headers promise a body that never comes: the client sees the connection drop.
+        response.set_content_provider(
+            64, "text/html", [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+        break;
+    }
+    return true;
+}
+
 void admin(MarketState& state, const httplib::Request& request, httplib::Response& response) {
     const bool post = request.method == "POST";
     if (request.path == "/admin/orders" && post) {
@@ -100,6 +143,8 @@ void admin(MarketState& state, const httplib::Request& request, httplib::Respons
     } else if (request.path == "/admin/seller" && post) {
         state.SetSellerNick(request.body);
         response.set_content("ok\n", kUtf8Text);
+    } else if (request.path == "/admin/faults" && post) {
+        applyFaults(state, request.body, response);
     } else if (request.path == "/admin/session" && post) {
         response.set_content(state.NewSession() + "\n", kUtf8Text);
     } else {
@@ -141,6 +186,10 @@ void logistics(MarketState& state, const httplib::Request& request, httplib::Res
             return;
         }
         const std::string tradeId = request.get_param_value("trade_id");
+        if (failConsignment(state.Faults().TakeConsignFault(tradeId), response)) {
+            state.RecordFailedConsignment(rawQuery(request), request.body);
+            return;
+        }
         const std::size_t before = state.Orders().size();
         state.Consign(rawQuery(request), request.body, tradeId);
         response.set_content(ConsignedPage(state.Orders().size() < before), kHtml);

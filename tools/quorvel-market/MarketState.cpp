@@ -201,6 +201,11 @@ void MarketState::Consign(std::string query, std::string body, std::string_view 
     m_consignments.push_back({std::move(query), std::move(body), matched});
 }
 
+void MarketState::RecordFailedConsignment(std::string query, std::string body) {
+    std::lock_guard lock(m_mutex);
+    m_consignments.push_back({std::move(query), std::move(body), false});
+}
+
 MarketOrder MarketState::AddDemoOrder() {
     std::lock_guard lock(m_mutex);
     const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(

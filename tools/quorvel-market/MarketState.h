@@ -5,6 +5,8 @@
 // Thread-safe: every member locks.
 #pragma once
 
+#include "MarketFaults.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -66,8 +68,13 @@ class MarketState {
 
     // Records the consignment and takes the order with this trade id off the list.
     void Consign(std::string query, std::string body, std::string_view tradeId);
+    // Records a consignment that was made to fail: the order stays on the list.
+    void RecordFailedConsignment(std::string query, std::string body);
     // Adds one order of the demo item with fresh numbers.
     MarketOrder AddDemoOrder();
+
+    // The failures it is told to show (POST /admin/faults).
+    MarketFaults& Faults() { return m_faults; }
 
     void OpenRequestLog(const std::filesystem::path& file);
     void LogRequest(const std::string& line);
@@ -81,6 +88,7 @@ class MarketState {
     std::set<std::string> m_sessions;
     std::ofstream m_log;
     std::uint64_t m_demoCounter = 0;
+    MarketFaults m_faults;
 };
 
 } // namespace quorvel::market
