@@ -7,10 +7,10 @@
 #include "delivery/FetchPort.h"
 #include "delivery/LocalClock.h"
 #include "delivery/MarketAnswer.h"
-#include "delivery/NotifierPort.h"
 #include "delivery/OrderEntry.h"
 #include "delivery/OrderListReader.h"
 #include "delivery/ResumptionDecision.h"
+#include "im/NotifierPort.h"
 
 #include <cstdint>
 #include <functional>
@@ -82,7 +82,7 @@ struct PassReport {
 struct DeliveryPorts {
     std::function<ListReading()> readList;
     data::Tables* tables = nullptr; // the journal is 发货进度.db in the same directory
-    NotifierPort* notifier = nullptr;
+    im::NotifierPort* notifier = nullptr;
     std::function<ConsignVerdict(const OrderEntry&)> confirmShipment;
     Clock clock;
     RetrySchedule retry;
@@ -92,7 +92,7 @@ struct DeliveryPorts {
 // retry schedule of QUORVEL_RETRY_SECONDS or the standard one.
 // REQUIRES: patterns, tables and notifier outlive every pass run with the ports.
 DeliveryPorts StandardDeliveryPorts(const CompiledPatterns& patterns, data::Tables& tables,
-                                    NotifierPort& notifier, Fetch fetch);
+                                    im::NotifierPort& notifier, Fetch fetch);
 
 // The message sent to the buyer: the delivery text and the closing line.
 std::string DeliveryMessage(std::string_view deliveryText);
