@@ -2,8 +2,11 @@
 // promise: without this, a harness that finds nothing proves nothing.
 #include "ReliabilitySupport.h"
 
+#include "data/DeliveryJournal.h"
+
 #include <fstream>
 #include <functional>
+#include <set>
 
 namespace quorvel::reliability {
 namespace {
@@ -16,6 +19,8 @@ struct Scene {
     crashtest::Ledger ledger;
     std::vector<crashtest::Consignment> consignments;
     std::vector<crashtest::SentMessage> messages;
+    bool withJournal = true; // recorded() writes the order's journal row, as the allotment does
+    std::set<std::string> journaled;
 
     void known(const std::string& number, const std::string& item = "A") {
         ledger.cards[number] = {item, number, "P" + number};
@@ -32,6 +37,17 @@ struct Scene {
         const int quantity = ledger.orders.count(order) ? ledger.orders[order].quantity : 1;
         ASSERT_TRUE(tables.AppendDeliveredRecord(
             {item, order, buyer, std::to_string(quantity), card, "P" + card, "", "t"}));
+        if (withJournal && journaled.insert(order).second) {
+            data::JournalOrder row;
+            row.orderNumber = order;
+            row.quantity = quantity;
+            row.state = data::JournalState::Shipped;
+            ASSERT_TRUE(data::DeliveryJournal(dir.path()).Adopt(row, {1, "allotted", ""}));
+        }
+    }
+    // The journal's word that the order's message was handed over.
+    void handedOver(const std::string& order) {
+        ASSERT_TRUE(data::DeliveryJournal(dir.path()).AddEvent(order, {2, "handed-over", ""}));
     }
     // A message as the pass sends it, listing these keys.
     void sent(const std::string& buyer, const std::vector<std::string>& numbers,
@@ -45,6 +61,24 @@ struct Scene {
         return CheckInvariants(dir.path(), ledger, consignments, messages).violations;
     }
 };
+
+// The program died between handing the message over and writing "messaged": the second
+// message is counted, not a violation. A changed second message is one.
+TEST(InvariantCheck, AMessageRepeatedAfterAnUnrecordedHandOverIsCounted) {
+    Scene s;
+    s.known("K1");
+    s.order("O1", 1);
+    s.recorded("O1", "K1");
+    s.sent("b1", {"K1"});
+    s.sent("b1", {"K1"});
+    s.handedOver("O1");
+    auto r = CheckInvariants(s.dir.path(), s.ledger, s.consignments, s.messages);
+    EXPECT_TRUE(r.violations.empty()) << Violations(r);
+    EXPECT_EQ(r.messagesTwice, 1u);
+    s.messages.back().text += "x";
+    r = CheckInvariants(s.dir.path(), s.ledger, s.consignments, s.messages);
+    EXPECT_FALSE(r.violations.empty());
+}
 
 TEST(InvariantCheck, AConsistentStateHasNoViolation) {
     Scene s;
@@ -126,7 +160,7 @@ const BrokenCase kBroken[] = {
          s.recorded("O1", "K1");
          s.sent("b1", {"K1"});
          s.consignments.push_back({"O1", true});
-         s.consignments.push_back({"O1", false});
+         s.consignments.push_back({"O1", true});
      },
      "consigned twice"},
     {"ShippedWithoutMessage",
@@ -151,9 +185,19 @@ const BrokenCase kBroken[] = {
          s.order("O1", 1);
          s.recorded("O1", "K1");
          s.sent("b1", {"K1"});
+         s.handedOver("O1");
          s.sent("b1", {"K1"});
+         s.handedOver("O1");
      },
-     "two messages"},
+     "messaged again after its message was recorded"},
+    {"RecordsWithoutJournalRow",
+     [](Scene& s) {
+         s.withJournal = false;
+         s.known("K1");
+         s.order("O1", 1);
+         s.recorded("O1", "K1");
+     },
+     "no journal row"},
     {"KeySentWithoutRecord",
      [](Scene& s) {
          s.known("K1");

@@ -1,5 +1,7 @@
 #include "InvariantCheck.h"
 
+#include "data/DeliveryJournal.h"
+
 #include "common/TabFields.h"
 #include "data/RecordTable.h"
 #include "data/ShippedTables.h"
@@ -217,7 +219,8 @@ class Checker {
                 fail("consignment for an unknown order " + Show(c.tradeId));
                 continue;
             }
-            if (++shipped[c.tradeId] == 2) {
+            // A consignment posted again after a kill finds the order gone: only one takes it.
+            if (c.tookOrder && ++shipped[c.tradeId] == 2) {
                 fail("order " + Show(c.tradeId) + " consigned twice");
             }
             if (m_messagedOrders.count(c.tradeId) == 0) {
@@ -243,7 +246,7 @@ class Checker {
         for (const auto& r : records) {
             byKey[r.cardNumber] = &r;
         }
-        std::map<std::string, int> messaged;
+        std::map<std::string, std::string> firstText; // order -> its first message
         for (const auto& m : sent) {
             std::string order;
             int keys = 0;
@@ -256,9 +259,6 @@ class Checker {
                 }
                 const data::DeliveredRecord* record = found->second;
                 ++keys;
-                if (++messaged[number] == 2) {
-                    fail("key " + Show(number) + " was sent in two messages");
-                }
                 if (record->buyerNick != m.buyer) {
                     fail("key " + Show(number) + " of buyer " + Show(record->buyerNick) +
                          " was sent to " + Show(m.buyer));
@@ -271,6 +271,14 @@ class Checker {
             }
             if (!order.empty()) {
                 m_messagedOrders.insert(order);
+                const auto [first, isFirst] = firstText.emplace(order, m.text);
+                if (!isFirst) {
+                    ++m_result.messagesTwice;
+                    m_repeated.insert(order);
+                    if (first->second != m.text) {
+                        fail("order " + Show(order) + " messaged twice with different texts");
+                    }
+                }
             }
             const auto o = m_ledger.orders.find(order);
             if (o != m_ledger.orders.end() && keys != o->second.quantity) {
@@ -293,6 +301,46 @@ class Checker {
     std::map<std::string, int> m_delivered;
     std::map<std::string, int> m_perOrder;
     std::set<std::string> m_messagedOrders;
+    std::set<std::string> m_repeated; // orders messaged more than once
+
+  public:
+    // Keys taken and "allotted" never disagree; a repeated message had an unrecorded first.
+    void journal(const fs::path& dataDirectory) {
+        const data::DeliveryJournal journal(dataDirectory);
+        const auto rows = journal.Orders();
+        if (!rows) {
+            fail("the delivery journal cannot be read");
+            return;
+        }
+        std::set<std::string> inJournal;
+        for (const auto& row : *rows) {
+            inJournal.insert(row.orderNumber);
+            const int records = count(m_perOrder, row.orderNumber);
+            if (records != row.quantity) {
+                fail("journal order " + Show(row.orderNumber) + " of quantity " +
+                     std::to_string(row.quantity) + " has " + std::to_string(records) + " records");
+            }
+            if (data::IsUnfinished(row.state) || row.state == data::JournalState::NeedsSeller) {
+                ++m_result.ordersUnfinished;
+            }
+        }
+        for (const auto& [number, records] : m_perOrder) {
+            if (records > 0 && inJournal.count(number) == 0) {
+                fail("order " + Show(number) + " has records but no journal row");
+            }
+        }
+        for (const std::string& order : m_repeated) {
+            const auto events = journal.Events(order);
+            const auto recorded = events ? std::count_if(events->begin(), events->end(),
+                                                         [](const data::JournalEvent& e) {
+                                                             return e.what == "handed-over";
+                                                         })
+                                         : 0;
+            if (recorded > 1) {
+                fail("order " + Show(order) + " was messaged again after its message was recorded");
+            }
+        }
+    }
 };
 
 } // namespace
@@ -315,6 +363,7 @@ CheckResult CheckInvariants(const fs::path& dataDirectory, const Ledger& ledger,
     check.orders();
     check.messages(messages, *records);
     check.shipments(consignments);
+    check.journal(dataDirectory);
     return result;
 }
 

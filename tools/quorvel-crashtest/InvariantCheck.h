@@ -6,8 +6,12 @@
 //   - an order has no records or exactly its quantity of records, all for its buyer and item,
 //     each key from that item's stock; never more (no order allotted twice);
 //   - every order the marketplace saw shipped has all its records; none is shipped twice;
-//   - every message a buyer got lists only keys recorded for that buyer's order, all of them,
-//     and no key reaches two messages;
+//   - every message a buyer got lists only keys recorded for that buyer's order, all of them;
+//     a second message of an order repeats the first word for word, and only when the first
+//     hand-over was never recorded (the program died between handing it over and writing
+//     "messaged");
+//   - the delivery journal and 已发卡密 agree: an order has a journal row exactly when it has
+//     records, with the same quantity;
 //   - every table file still opens.
 // Used by quorvel-crashtest after each kill and by the reliability tests.
 #pragma once
@@ -63,6 +67,8 @@ struct CheckResult {
     std::size_t ordersShipped = 0;
     std::size_t ordersRecordedNotShipped = 0; // keys recorded, consignment never arrived
     std::size_t ordersWaiting = 0;            // deliverable, no records yet
+    std::size_t ordersUnfinished = 0; // journal rows allotted, messaged or needing the seller
+    std::size_t messagesTwice = 0;    // messages beyond the first of an order
 };
 
 CheckResult CheckInvariants(const std::filesystem::path& dataDirectory, const Ledger& ledger,

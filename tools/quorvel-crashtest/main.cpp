@@ -6,7 +6,8 @@
 //       Starts quorvel-market, real table files in a fresh directory, and then N times: a worker
 //       process running passes back to back, SIGKILL after a random delay, the checks. Orders
 //       and stock keep arriving (some while the worker runs, from this process). At the end the
-//       stock is topped up, one worker runs to completion, and every order due must be done.
+//       stock is topped up and workers run undisturbed until the delivery journal is quiet:
+//       every order due must be done and none left unfinished. Messages sent twice are counted.
 //       Prints one summary line; exit code 1 on any violation, 2 on a set-up failure.
 //       --workers N runs N workers at once on the same files, as when the program is started
 //       twice. --seller adds a process that loads and deletes keys in a loop, killed with them.
@@ -23,6 +24,7 @@
 #include "common/ChildProcess.h"
 #include "common/TabFields.h"
 
+#include "data/DeliveryJournal.h"
 #include "data/ShippedTables.h"
 #include "data/Tables.h"
 #include "delivery/DeliveryCycle.h"
@@ -255,24 +257,36 @@ class Harness {
             }
         }
         const std::size_t deliveredUnderKills = m_last.ordersWithRecords;
-        // Recovery: enough stock for every order, then one worker runs undisturbed.
+        const std::size_t unfinishedUnderKills = m_last.ordersUnfinished;
+        // Recovery: enough stock for every order, then undisturbed passes until the journal
+        // is quiet (nothing allotted or messaged, no deliverable order without keys).
         topUpStock();
-        tools::ChildProcess last = spawnWorker(3);
-        const int status = last.wait();
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            report("the final worker failed (status " + std::to_string(status) + ")");
-            ++violations;
+        int rounds = 0;
+        for (; rounds < kRecoveryRounds; ++rounds) {
+            tools::ChildProcess last = spawnWorker(3);
+            const int status = last.wait();
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+                report("a recovery worker failed (status " + std::to_string(status) + ")");
+                ++violations;
+                break;
+            }
+            if (quiet()) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::seconds(kRetrySeconds));
         }
         violations += check("after recovery", true);
         std::printf(
-            "crash: %s: %d kills survived, %d violations; orders %zu delivered while being "
-            "killed, %zu shipped in all, %zu recorded but not shipped (killed between "
-            "allotment and consignment), %zu waiting; keys %zu in stock, %zu delivered, "
-            "%zu deleted by the seller, %zu cut off in a seller step by a kill; %zu messages\n",
+            "crash: %s: %d kills survived, %d violations (keys lost, doubled or misdirected "
+            "among them); orders %zu delivered while being killed (%zu unfinished at the last "
+            "kill), %zu unfinished after %d recovery rounds, %zu shipped in all; %zu messages "
+            "sent twice (each: killed between handing the message over and writing "
+            "\"messaged\"); keys %zu in stock, %zu delivered, %zu deleted by the seller, %zu "
+            "cut off in a seller step by a kill; %zu messages\n",
             violations == 0 ? "OK" : "FAILED", kills, violations, deliveredUnderKills,
-            m_last.ordersShipped, m_last.ordersRecordedNotShipped, m_last.ordersWaiting,
-            m_last.cardsInStock, m_last.cardsDelivered, m_ledger.deletedBySeller.size(),
-            m_ledger.uncertain.size(), m_messages);
+            unfinishedUnderKills, m_last.ordersUnfinished, rounds + 1, m_last.ordersShipped,
+            m_last.messagesTwice, m_last.cardsInStock, m_last.cardsDelivered,
+            m_ledger.deletedBySeller.size(), m_ledger.uncertain.size(), m_messages);
         if (!m_options.keep) {
             m_market.reset();
             std::error_code ec;
@@ -284,12 +298,35 @@ class Harness {
     }
 
   private:
+    // Retries come quickly here so that recovery ends in seconds; tries cut off by kills count
+    // as tries, so the schedule is long enough that no kill pattern exhausts it.
+    static constexpr int kRetrySeconds = 2;
+    static constexpr int kRecoveryRounds = 30;
+
+    // The journal is quiet: nothing allotted or messaged, no deliverable order without keys.
+    bool quiet() {
+        const auto unfinished = data::DeliveryJournal(m_dir / "data").Unfinished();
+        const auto consignments =
+            crashtest::ParseConsignments(m_market->adminGet("/admin/consignments"));
+        const auto state =
+            crashtest::CheckInvariants(m_dir / "data", m_ledger, consignments,
+                                       crashtest::ReadMessageLog(m_dir / "messages.log"));
+        return unfinished && unfinished->empty() && state.ordersWaiting == 0;
+    }
+
     void setUp() {
         m_dir = m_options.work.empty()
                     ? fs::temp_directory_path() / ("quorvel-crash-" + std::to_string(getpid()))
                     : m_options.work;
         fs::remove_all(m_dir);
         fs::create_directories(m_dir / "data");
+        // Inherited by every worker.
+        const std::string delay = std::to_string(kRetrySeconds);
+        std::string schedule = delay;
+        for (int i = 0; i < 9; ++i) {
+            schedule += "," + delay;
+        }
+        setenv("QUORVEL_RETRY_SECONDS", schedule.c_str(), 1);
         std::string why;
         if (!data::CreateShippedTables(m_dir / "data", &why)) {
             throw std::runtime_error("cannot create tables: " + why);
@@ -480,6 +517,10 @@ class Harness {
         if (final && m_last.ordersWaiting != 0) {
             violations.push_back(std::to_string(m_last.ordersWaiting) +
                                  " orders still waiting with enough keys in stock");
+        }
+        if (final && m_last.ordersUnfinished != 0) {
+            violations.push_back(std::to_string(m_last.ordersUnfinished) +
+                                 " orders left unfinished after recovery");
         }
         for (const auto& v : violations) {
             report(when + ": " + v);
