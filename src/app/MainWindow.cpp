@@ -142,10 +142,11 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
 
     buildHeader();
     m_controls.tabs = Place<TabControl>(this, "高级选择夹1", 0, 104, 794, 414);
-    const char* const pageNames[] = {"page0", "page1", "page2", "page3"};
+    // Page 3, "发货日志", is built by its own page object (JournalPage).
+    const char* const pageNames[] = {"page0", "page1", "page2", "page3", "page4"};
     const QString pageTexts[] = {Tr(t::kTabLogin), Tr(t::kTabDelivered), Tr(t::kTabStock),
-                                 Tr(t::kTabHelp)};
-    for (int index = 0; index < 4; ++index) {
+                                 Tr(t::kTabJournal), Tr(t::kTabHelp)};
+    for (int index = 0; index < 5; ++index) {
         auto* page = new QWidget(m_controls.tabs);
         page->setObjectName(Name(pageNames[index]));
         page->setProperty("role", "page");
@@ -155,7 +156,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     buildLoginPage(m_controls.tabs->page(0));
     buildDeliveredPage(m_controls.tabs->page(1));
     buildStockPage(m_controls.tabs->page(2));
-    // Page 3 ("软件帮助") holds nothing.
+    // Page 4 ("软件帮助") holds nothing.
 
     for (auto* widget : findChildren<QWidget*>()) {
         if (qobject_cast<QLabel*>(widget) != nullptr || qobject_cast<QAbstractButton*>(widget)) {

@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "app/DeliveryPanel.h"
+#include "app/JournalPage.h"
 #include "app/MainWindow.h"
 #include "app/TabControl.h"
 #include "browser/LoginBrowser.h"
@@ -15,6 +16,11 @@ namespace quorvel::app {
 
 WindowShell::WindowShell(MainWindow& window, AppContext& context, platform::Dialogs& dialogs,
                          delivery::DeliveryScheduler::Pass pass, QObject* parent)
+    : WindowShell(window, context, dialogs, nullptr, std::move(pass), parent) {}
+
+WindowShell::WindowShell(MainWindow& window, AppContext& context, platform::Dialogs& dialogs,
+                         im::NotifierPort* notifier, delivery::DeliveryScheduler::Pass pass,
+                         QObject* parent)
     : QObject(parent), m_window(window), m_context(context) {
     const FormControls& c = window.controls();
     m_catalogue = new catalogue::Catalogue(c.catalogue, context.tables, dialogs, this);
@@ -27,8 +33,14 @@ WindowShell::WindowShell(MainWindow& window, AppContext& context, platform::Dial
     panel.status = c.deliveryStatus;
     panel.apply = c.applyButton;
     panel.timer = c.deliveryTimer;
+    m_journal = new JournalPage(c.tabs->page(3), context.tables, notifier, dialogs, this);
     m_panel = new DeliveryPanel(
-        panel, std::move(pass), [this] { m_catalogue->RefreshLists(); }, this);
+        panel, std::move(pass),
+        [this] {
+            m_catalogue->RefreshLists();
+            m_journal->Reload();
+        },
+        this);
 
     connect(c.browser, &web::LoginBrowser::navigated, this, &WindowShell::OnBrowserNavigated);
     connect(c.keepAliveTimer, &QTimer::timeout, this, &WindowShell::OnKeepAliveTimer);

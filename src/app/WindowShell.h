@@ -16,23 +16,32 @@ class Catalogue;
 namespace quorvel::platform {
 class Dialogs;
 }
+namespace quorvel::im {
+class NotifierPort;
+}
 
 namespace quorvel::app {
 
 struct AppContext;
 class DeliveryPanel;
+class JournalPage;
 class MainWindow;
 
 class WindowShell : public QObject {
     Q_OBJECT
   public:
     // REQUIRES: window, context and dialogs outlive the shell.
+    // Without a notifier, "补发" on the page 发货日志 answers that the IM client did not take it.
     WindowShell(MainWindow& window, AppContext& context, platform::Dialogs& dialogs,
                 delivery::DeliveryScheduler::Pass pass, QObject* parent = nullptr);
+    WindowShell(MainWindow& window, AppContext& context, platform::Dialogs& dialogs,
+                im::NotifierPort* notifier, delivery::DeliveryScheduler::Pass pass,
+                QObject* parent = nullptr);
     ~WindowShell() override;
 
     catalogue::Catalogue& catalogue() { return *m_catalogue; }
     DeliveryPanel& deliveryPanel() { return *m_panel; }
+    JournalPage& journalPage() { return *m_journal; }
 
     // After each completed navigation: uncovers page 0 once the address shows the seller.
     void OnBrowserNavigated(const QString& currentAddress);
@@ -45,6 +54,7 @@ class WindowShell : public QObject {
     AppContext& m_context;
     catalogue::Catalogue* m_catalogue; // child of this
     DeliveryPanel* m_panel;            // child of this
+    JournalPage* m_journal;            // child of this
 };
 
 } // namespace quorvel::app

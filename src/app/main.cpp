@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
 
     auto window = std::make_unique<app::MainWindow>();
     dialogs.setParent(window.get());
-    app::WindowShell shell(*window, ctx, dialogs, pass);
+    app::WindowShell shell(*window, ctx, dialogs, &notifier, pass);
     window->show();
     const app::StartupPorts ports{dialogs,          urlOpener,
                                   processExit,      app::HttpUpdateFetch(),

@@ -1,5 +1,6 @@
 #include "delivery/PassRun.h"
 
+#include "delivery/SellerActions.h"
 #include "text/Texts.h"
 
 #include <utility>
@@ -288,7 +289,9 @@ PassRun::Handover PassRun::handOver(std::string_view nick, std::string_view buye
                                     const std::string& message) {
     if (m_imDown)
         return {false, gbk(text::kJournalErrorImDown)};
+    std::unique_lock lock(HandOverLock());
     const bool ok = m_ports.notifier->SendChatMessage(nick, buyer, message);
+    lock.unlock();
     m_report.messageHandovers.push_back(ok);
     m_imDown = !ok;
     return {ok, ok ? std::string() : gbk(text::kJournalErrorHandover)};

@@ -149,15 +149,15 @@ TEST_F(MainWindowTest, WindowPagesAndInitialState) {
 
     auto* tabs = window->findChild<TabControl*>(QStringLiteral("高级选择夹1"));
     ASSERT_NE(tabs, nullptr);
-    ASSERT_EQ(tabs->count(), 4);
+    ASSERT_EQ(tabs->count(), 5);
     const QString pages[] = {Tr(t::kTabLogin), Tr(t::kTabDelivered), Tr(t::kTabStock),
-                             Tr(t::kTabHelp)};
-    for (int index = 0; index < 4; ++index) {
+                             Tr(t::kTabJournal), Tr(t::kTabHelp)};
+    for (int index = 0; index < 5; ++index) {
         EXPECT_EQ(tabs->pageText(index), pages[index]);
         // Each page covers the whole control, so the form's places are places in the control.
         EXPECT_EQ(tabs->page(index)->mapTo(tabs, QPoint(0, 0)), QPoint(0, 0));
     }
-    EXPECT_TRUE(tabs->page(3)->findChildren<QWidget*>().isEmpty());
+    EXPECT_TRUE(tabs->page(4)->findChildren<QWidget*>().isEmpty());
 
     for (int index = 1; index <= 6; ++index) {
         QWidget* status = control(QStringLiteral("透明标签%1").arg(index).toUtf8().constData());
