@@ -48,6 +48,8 @@ std::string_view OutcomeName(OrderOutcome outcome) {
         return "needs the seller";
     case OrderOutcome::JournalUnavailable:
         return "delivery journal unavailable";
+    case OrderOutcome::Deferred:
+        return "deferred: the IM client failed earlier in this pass";
     }
     return "?";
 }

@@ -41,6 +41,7 @@ enum class OrderOutcome {
     LeftList,           // gone from two trusted list reads without a consignment of ours
     NeedsSeller,        // retries used up, or delivered before the journal existed
     JournalUnavailable, // 发货进度.db missing, not ours, damaged or read-only: nothing new
+    Deferred, // the IM client failed earlier in this pass: not tried now (no keys, no try used)
 };
 
 std::string_view OutcomeName(OrderOutcome outcome);

@@ -125,6 +125,10 @@ void PassRun::resume(const JournalOrder& row, const ResumePlan& plan) {
 
 void PassRun::tryOrder(const JournalOrder& row, const ResumePlan& plan) {
     const bool resend = plan.action == ResumeAction::SendMessage;
+    if (resend && m_imDown) {
+        defer(EntryOfRow(row));
+        return;
+    }
     OrderReport entry{EntryOfRow(row),
                       resend ? OrderOutcome::Resumed : OrderOutcome::ConsignRetried};
     JournalOrder current = ClaimTry(plan.row, now(), m_ports.retry);
@@ -199,6 +203,10 @@ bool PassRun::screenNew(const OrderEntry& order, bool trusted) {
 }
 
 void PassRun::deliver(const OrderEntry& order) {
+    if (m_imDown) {
+        defer(order);
+        return;
+    }
     OrderReport entry{order, OrderOutcome::Delivered};
     const std::string nick = m_ports.notifier->FetchSellerNick();
     if (nick.empty()) {
@@ -284,7 +292,15 @@ void PassRun::consignStep(JournalOrder& row, OrderReport& entry) {
 }
 
 // Once a hand-over failed, the IM client is taken to be down for the rest of the pass: later
-// messages fail at once, so a pass waits on the client's bounds once, not once per order.
+// orders that need a message wait for the next pass (no keys taken, no try used), so a pass waits
+// on the client's bounds once, not once per order, and one order the client keeps refusing
+// holds the others up for one pass at most.
+void PassRun::defer(const OrderEntry& order) {
+    OrderReport entry{order, OrderOutcome::Deferred};
+    entry.error = gbk(text::kJournalErrorImDown);
+    m_report.orders.push_back(std::move(entry));
+}
+
 PassRun::Handover PassRun::handOver(std::string_view nick, std::string_view buyer,
                                     const std::string& message) {
     if (m_imDown)

@@ -35,6 +35,7 @@ class PassRun {
     bool messageStep(data::JournalOrder& row, const Handover& given, OrderReport& entry);
     // Posts the consignment, records and reports it.
     void consignStep(data::JournalOrder& row, OrderReport& entry);
+    void defer(const OrderEntry& order);
     Handover handOver(std::string_view nick, std::string_view buyer, const std::string& message);
     bool write(const data::JournalOrder& before, const data::JournalOrder& after,
                std::string_view what, std::string_view detail = {});

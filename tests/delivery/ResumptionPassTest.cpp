@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <fstream>
 #include <iterator>
@@ -205,6 +206,8 @@ TEST_F(Resumption, OrderDeliveredBeforeTheJournalNeedsTheSellerAndGetsNoMessage)
     EXPECT_TRUE(consigned.empty());
 }
 
+// After one failed hand-over the rest of the pass does not wait on the IM client again: the
+// other orders are deferred, keeping their keys in stock and their tries.
 TEST_F(Resumption, ImClientDownIsWaitedForOncePerPassWhateverTheOrders) {
     t.watch("month");
     for (int i = 0; i < 20; ++i) {
@@ -214,17 +217,35 @@ TEST_F(Resumption, ImClientDownIsWaitedForOncePerPassWhateverTheOrders) {
     notifier.handOver = false;
     PassReport r = run();
     EXPECT_EQ(r.messageHandovers, (std::vector<bool>{false}));
-    EXPECT_EQ(r.failed, 20);
+    EXPECT_EQ(r.failed, 1);
+    const auto first = outcomes(r);
+    EXPECT_EQ(std::count(first.begin(), first.end(), O::Deferred), 19);
+    EXPECT_EQ(t.stockNumbers("month").size(), 19u);
     seconds += 60;
-    r = run(); // 20 unfinished orders, all due
+    r = run(); // o0 due again: one try, then the rest deferred
     EXPECT_EQ(r.messageHandovers, (std::vector<bool>{false}));
-    EXPECT_EQ(r.failed, 20);
-    EXPECT_EQ(notifier.messages.size(), 2u);
+    EXPECT_EQ(row("o0").attempts, 2);
     notifier.handOver = true;
     seconds += 300;
     r = run();
     EXPECT_EQ(r.messageHandovers, std::vector<bool>(20, true));
     EXPECT_EQ(consigned.size(), 20u);
+}
+
+// One order the IM client keeps refusing does not use up the others' tries.
+TEST_F(Resumption, OneRefusedBuyerHoldsOthersUpForOnePassAtMost) {
+    t.watch("month");
+    t.stock("month", "A1", "P1");
+    t.stock("month", "A2", "P2");
+    page = {order("bad", "month", 1, "nobody")};
+    notifier.handOver = false; // the client refuses "nobody" (and, this pass, everyone)
+    run();
+    page.push_back(order("good", "month", 1, "amy"));
+    seconds += 60; // "bad" is due and goes first
+    EXPECT_EQ(outcomes(run()), (std::vector<O>{O::RetryFailed, O::Deferred}));
+    notifier.handOver = true;
+    EXPECT_EQ(outcomes(run()), (std::vector<O>{O::Waiting, O::Delivered}));
+    EXPECT_EQ(t.tables().ReadDeliveredRecordsOf("good").size(), 1u);
 }
 
 TEST_F(Resumption, ShortStockIsReported) {
