@@ -1,5 +1,5 @@
-// quorvel-tables: creates the four shipped table files, dumps a table as UTF-8 text, and checks
-// a data directory. See docs/TABLES.md.
+// quorvel-tables: creates the four shipped table files (and the delivery journal), dumps a table as
+// UTF-8 text, and checks a data directory. See docs/TABLES.md.
 #include "common/GbkUtf8.h"
 #include "data/RecordTable.h"
 #include "data/ShippedTables.h"
@@ -16,7 +16,8 @@ using namespace quorvel;
 namespace fs = std::filesystem;
 
 int usage() {
-    std::cerr << "usage: quorvel-tables create DIR   create the four table files in DIR\n"
+    std::cerr << "usage: quorvel-tables create DIR   create the four table files and the delivery "
+                 "journal in DIR\n"
                  "       quorvel-tables dump FILE    print a table as UTF-8 text\n"
                  "       quorvel-tables check DIR    say whether each table file is usable\n";
     return 2;
