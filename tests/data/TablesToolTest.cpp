@@ -11,7 +11,7 @@
 namespace quorvel::data {
 namespace {
 
-using test::TempDir;
+using testing::TempDir;
 
 struct ToolRun {
     int exitCode;
@@ -44,15 +44,15 @@ TEST(QuorvelTablesTool, CreateRefusesToOverwriteAndCheckSeesDamage) {
     Tables tables(data);
     ASSERT_TRUE(tables.AddWatchedItem({"A", "", 0, true}));
     const auto watched = TableFile(data, TableId::Watched);
-    const auto before = test::ReadBytes(watched);
+    const auto before = testing::ReadBytes(watched);
 
     const ToolRun again = tool("create", data);
     EXPECT_EQ(again.exitCode, 1);
     EXPECT_NE(again.out.find("exists"), std::string::npos) << again.out;
-    EXPECT_EQ(test::ReadBytes(watched), before);
+    EXPECT_EQ(testing::ReadBytes(watched), before);
 
     std::filesystem::remove(TableFile(data, TableId::Settings));
-    test::WriteBytes(TableFile(data, TableId::Stock), "not a table");
+    testing::WriteBytes(TableFile(data, TableId::Stock), "not a table");
     const ToolRun checked = tool("check", data);
     EXPECT_EQ(checked.exitCode, 1);
     EXPECT_NE(checked.out.find("ok      监控宝贝.edb"), std::string::npos) << checked.out;

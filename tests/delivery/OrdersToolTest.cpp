@@ -14,7 +14,8 @@ namespace {
 
 std::string sourceFile(const std::string& relative) {
     const char* root = std::getenv("QUORVEL_SOURCE_DIR");
-    return quorvel::test::ReadBytes(std::filesystem::path(root != nullptr ? root : ".") / relative);
+    return quorvel::testing::ReadBytes(std::filesystem::path(root != nullptr ? root : ".") /
+                                       relative);
 }
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
@@ -24,9 +25,9 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 }
 
 std::string ordersOf(const std::string& page) {
-    quorvel::test::TempDir dir;
+    quorvel::testing::TempDir dir;
     const auto file = dir.path() / "page.htm";
-    quorvel::test::WriteBytes(file, page);
+    quorvel::testing::WriteBytes(file, page);
     const std::string command = std::string(QUORVEL_ORDERS_TOOL) + " '" + file.string() + "'";
     std::string out;
     if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
