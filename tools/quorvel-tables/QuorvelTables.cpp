@@ -1,6 +1,6 @@
 // quorvel-tables: creates the four shipped table files, dumps a table as UTF-8 text, and checks
 // a data directory. See docs/TABLES.md.
-#include "GbkToUtf8.h"
+#include "common/GbkUtf8.h"
 #include "data/RecordTable.h"
 #include "data/ShippedTables.h"
 #include "data/Tables.h"
@@ -26,7 +26,7 @@ int usage() {
 // A value on one line, escaped before conversion so that \xHH for a byte that is not GBK
 // keeps its single backslash.
 std::string readable(std::string_view gbk) {
-    return tools::GbkToUtf8(text::EscapeForLine(gbk));
+    return tools::GbkToUtf8Display(text::EscapeForLine(gbk));
 }
 
 int create(const fs::path& dir) {
