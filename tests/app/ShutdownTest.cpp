@@ -7,6 +7,7 @@
 #include "app/ProcessEnd.h"
 #include "app/WindowShell.h"
 #include "data/ShippedTables.h"
+#include "platform/Ports.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -7,13 +7,14 @@
 #include "app/MainWindow.h"
 #include "app/TabControl.h"
 #include "app/WindowShell.h"
+#include "browser/LoginBrowser.h"
 #include "data/ShippedTables.h"
+#include "platform/Ports.h"
 #include "text/Texts.h"
 #include "ui/QtText.h"
 #include "web/CookieStore.h"
 #include "web/Endpoints.h"
 #include "web/HttpFetch.h"
-#include "web/browser/LoginBrowser.h"
 
 #include <QApplication>
 #include <QSignalSpy>

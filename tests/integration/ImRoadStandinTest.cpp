@@ -1,7 +1,7 @@
 // standin-im's command line as the chat command line meets it: a stale socket, two launches at
 // once with no service running, and arguments it must refuse.
 #include "StandinIm.h"
-#include "platform/posix/ImWindowProtocol.h"
+#include "im/posix/ImWindowProtocol.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +64,7 @@ class StandinCommandLine : public ::testing::Test {
     static int run(const std::vector<std::string>& args) { return wait(start(args)); }
 
     std::vector<std::string> windows() const {
-        const auto answer = platform::posix::ImRequest(socket(), {"WINDOWS"}, 5s);
+        const auto answer = im::posix::ImRequest(socket(), {"WINDOWS"}, 5s);
         return answer ? std::vector<std::string>(answer->begin() + 1, answer->end())
                       : std::vector<std::string>{"no service"};
     }

@@ -60,7 +60,7 @@ using namespace quorvel;
 
 // --- worker ------------------------------------------------------------------------------------
 
-class LogNotifier : public delivery::NotifierPort {
+class LogNotifier : public im::NotifierPort {
   public:
     explicit LogNotifier(const std::string& file)
         : m_fd(open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644)) {}

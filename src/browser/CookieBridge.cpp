@@ -1,4 +1,4 @@
-#include "web/browser/CookieBridge.h"
+#include "browser/CookieBridge.h"
 
 #include <QDateTime>
 #include <QNetworkCookie>

@@ -1,13 +1,13 @@
 // The chat sender against the stand-in IM client's service: command line, window, walk,
 // text and Enter, close, and every bound.
-#include "delivery/ChatSender.h"
+#include "im/ChatSender.h"
 
-#include "delivery/NotifierTestSupport.h"
+#include "im/NotifierTestSupport.h"
 #include "text/Texts.h"
 
 #include <gtest/gtest.h>
 
-namespace quorvel::delivery {
+namespace quorvel::im {
 namespace {
 
 using namespace std::chrono_literals;
@@ -90,7 +90,7 @@ TEST(WalkToChatInput, EachStepMustFindAWindow) {
 TEST(WalkToChatInput, ReachesTheStandInInputAndNothingElseTakesText) {
     ImServiceRunning im;
     ASSERT_TRUE(im.chat("aliim:sendmsg?uid=cntaobaoseller&touid=cntaobaobuyer"));
-    platform::posix::ImWindowClient windows(im.socket());
+    im::posix::ImWindowClient windows(im.socket());
     const auto chat = windows.FindTopLevel("StandardFrame", "buyer - seller");
     ASSERT_NE(chat, 0u);
     const auto input = WalkToChatInput(windows, chat);
@@ -122,7 +122,7 @@ struct SenderRig {
     ImServiceRunning im;
     CountingPathStore paths{"/opt/aliim/AliIM.exe"};
     ScriptedLauncher launcher;
-    platform::posix::ImWindowClient client{im.socket()};
+    im::posix::ImWindowClient client{im.socket()};
     CountingWindows windows{client};
     SenderRig() {
         launcher.react = [this](const std::vector<std::string>& args, std::chrono::milliseconds) {
@@ -218,10 +218,10 @@ TEST(ChatSender, AWindowThatAppearsLateIsStillFound) {
 TEST(ChatSender, NoServiceAtAllIsAQuietFalse) {
     CountingPathStore paths("/opt/aliim/AliIM.exe");
     ScriptedLauncher launcher;
-    platform::posix::ImWindowClient windows("/tmp/quorvel-no-such-socket");
+    im::posix::ImWindowClient windows("/tmp/quorvel-no-such-socket");
     ChatSender sender(paths, launcher, windows, ChatBounds{1s, 100ms, 10ms});
     EXPECT_FALSE(sender.Send("seller", "buyer", "hello"));
 }
 
 } // namespace
-} // namespace quorvel::delivery
+} // namespace quorvel::im

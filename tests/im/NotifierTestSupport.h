@@ -3,10 +3,10 @@
 #pragma once
 
 #include "StandinIm.h"
-#include "data/ImClientLocator.h"
+#include "data/ImClientPathStore.h"
+#include "im/posix/ImWindowClient.h"
+#include "im/posix/ImWindowProtocol.h"
 #include "platform/posix/CommandLine.h"
-#include "platform/posix/ImWindowClient.h"
-#include "platform/posix/ImWindowProtocol.h"
 
 #include <gtest/gtest.h>
 
@@ -49,15 +49,13 @@ class ImServiceRunning {
     }
     // What the client's command line does: hand the chat URL to the service.
     bool chat(const std::string& url) const {
-        const auto answer =
-            platform::posix::ImRequest(socket(), {"CHAT", url}, std::chrono::seconds(5));
+        const auto answer = im::posix::ImRequest(socket(), {"CHAT", url}, std::chrono::seconds(5));
         return answer && answer->front() == "OK";
     }
     // Open top-level windows as "class|title".
     std::vector<std::string> windows() const {
         std::vector<std::string> out;
-        const auto answer =
-            platform::posix::ImRequest(socket(), {"WINDOWS"}, std::chrono::seconds(5));
+        const auto answer = im::posix::ImRequest(socket(), {"WINDOWS"}, std::chrono::seconds(5));
         EXPECT_TRUE(answer);
         for (std::size_t i = 1; answer && i + 2 < answer->size(); i += 3) {
             out.push_back((*answer)[i + 1] + "|" + (*answer)[i + 2]);

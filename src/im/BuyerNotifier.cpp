@@ -1,11 +1,11 @@
-#include "delivery/BuyerNotifier.h"
+#include "im/BuyerNotifier.h"
 
 #include "text/Gbk.h"
 #include "text/Texts.h"
 #include "web/Endpoints.h"
 #include "web/HttpFetch.h"
 
-namespace quorvel::delivery {
+namespace quorvel::im {
 
 std::string SellerNickOfPage(std::string_view body) {
     return web::TextBetween(text::UpToNul(body), text::kSellerNickStart.gbk,
@@ -29,4 +29,4 @@ bool BuyerNotifier::SendChatMessage(std::string_view sellerNick, std::string_vie
     return m_sender.Send(sellerNick, buyerNick, message);
 }
 
-} // namespace quorvel::delivery
+} // namespace quorvel::im

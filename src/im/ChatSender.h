@@ -5,14 +5,14 @@
 // Standard library and platform ports only: the Windows build compiles this unit as it is.
 #pragma once
 
-#include "data/ImClientLocator.h"
+#include "data/ImClientPathStore.h"
 #include "platform/Ports.h"
 
 #include <chrono>
 #include <string>
 #include <string_view>
 
-namespace quorvel::delivery {
+namespace quorvel::im {
 
 struct ChatBounds {
     std::chrono::milliseconds processWait{60'000};  // the launched command line's end
@@ -53,4 +53,4 @@ class ChatSender {
     ChatBounds m_bounds;
 };
 
-} // namespace quorvel::delivery
+} // namespace quorvel::im

@@ -2,10 +2,10 @@
 // base-info page, and the chat message through the IM client.
 #pragma once
 
-#include "delivery/ChatSender.h"
-#include "delivery/NotifierPort.h"
+#include "im/ChatSender.h"
+#include "im/NotifierPort.h"
 
-namespace quorvel::delivery {
+namespace quorvel::im {
 
 class BuyerNotifier : public NotifierPort {
   public:
@@ -25,4 +25,4 @@ class BuyerNotifier : public NotifierPort {
 // the first zero byte; empty when the markers are not there.
 std::string SellerNickOfPage(std::string_view body);
 
-} // namespace quorvel::delivery
+} // namespace quorvel::im

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel::delivery {
+namespace quorvel::im {
 
 class NotifierPort {
   public:
@@ -17,4 +17,4 @@ class NotifierPort {
                                  std::string_view message) = 0;
 };
 
-} // namespace quorvel::delivery
+} // namespace quorvel::im

@@ -1,9 +1,9 @@
-#include "data/ImClientLocator.h"
+#include "im/ImClientLocator.h"
 
 #include "text/Gbk.h"
 #include "text/Texts.h"
 
-namespace quorvel::data {
+namespace quorvel::im {
 
 std::string ProgramPathOfCommand(std::string_view commandValue) {
     // The quoted form is how a program under "Program Files" registers itself; cutting it at
@@ -15,7 +15,7 @@ std::string ProgramPathOfCommand(std::string_view commandValue) {
     return std::string(commandValue.substr(0, text::Find(commandValue, " ")));
 }
 
-ImClientLocation LocateImClient(ImClientPathStore& store, const ImClientPorts& ports) {
+ImClientLocation LocateImClient(data::ImClientPathStore& store, const ImClientPorts& ports) {
     // The empty text names nothing, whatever a file probe would say about it.
     if (const std::string stored = store.ReadImClientPath();
         !stored.empty() && ports.fileProbe.Exists(stored)) {
@@ -23,10 +23,7 @@ ImClientLocation LocateImClient(ImClientPathStore& store, const ImClientPorts& p
     }
     const auto value = ports.registry.ReadClassesRootDefault(text::kImRegistryKey.gbk);
     if (!value || value->kind == platform::RegistryValueKind::Missing) {
-        ports.dialogs.ShowMessage(text::kImMissingText.gbk, text::kErrorTitle.gbk,
-                                  platform::DialogIcon::Error);
-        ports.urlOpener.Open(text::kImDownloadUrl.gbk);
-        ports.processExit.Exit(0);
+        return ImClientLocation::NotInstalled;
     }
     const bool isText = value->kind == platform::RegistryValueKind::String ||
                         value->kind == platform::RegistryValueKind::ExpandString;
@@ -35,4 +32,4 @@ ImClientLocation LocateImClient(ImClientPathStore& store, const ImClientPorts& p
     return ImClientLocation::Stored;
 }
 
-} // namespace quorvel::data
+} // namespace quorvel::im

@@ -1,4 +1,4 @@
-#include "delivery/ChatSender.h"
+#include "im/ChatSender.h"
 
 #include "text/Gbk.h"
 #include "text/Texts.h"
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <thread>
 
-namespace quorvel::delivery {
+namespace quorvel::im {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -124,4 +124,4 @@ bool ChatSender::Send(std::string_view sellerNick, std::string_view buyerNick,
     return delivered;
 }
 
-} // namespace quorvel::delivery
+} // namespace quorvel::im

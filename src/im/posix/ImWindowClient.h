@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
-namespace quorvel::platform::posix {
+namespace quorvel::im::posix {
+
+using platform::WindowHandle;
+using platform::WindowSystem;
 
 class ImWindowClient : public WindowSystem {
   public:
@@ -34,4 +37,4 @@ class ImWindowClient : public WindowSystem {
     std::chrono::milliseconds m_requestBound;
 };
 
-} // namespace quorvel::platform::posix
+} // namespace quorvel::im::posix

@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvel::platform::posix {
+namespace quorvel::im::posix {
 
 // QUORVEL_IM_SOCKET, else $XDG_RUNTIME_DIR/quorvel-standin-im.sock, else
 // /tmp/quorvel-standin-im-<uid>.sock.
@@ -80,4 +80,4 @@ std::optional<std::vector<std::string>> ImRequest(const std::filesystem::path& s
 
 inline constexpr std::size_t kMaxLineBytes = 16 * 1024 * 1024;
 
-} // namespace quorvel::platform::posix
+} // namespace quorvel::im::posix

@@ -1,8 +1,8 @@
-#include "platform/posix/ImWindowProtocol.h"
+#include "im/posix/ImWindowProtocol.h"
 
 #include <gtest/gtest.h>
 
-namespace quorvel::platform::posix {
+namespace quorvel::im::posix {
 namespace {
 
 TEST(ImWindowProtocol, FieldsSurviveTheLineWhateverBytesTheyHold) {
@@ -24,4 +24,4 @@ TEST(ImWindowProtocol, NoServiceAnswersNothing) {
 }
 
 } // namespace
-} // namespace quorvel::platform::posix
+} // namespace quorvel::im::posix

@@ -1,7 +1,7 @@
-#include "web/browser/LoginBrowser.h"
+#include "browser/LoginBrowser.h"
 
+#include "browser/CookieBridge.h"
 #include "text/Texts.h"
-#include "web/browser/CookieBridge.h"
 
 #include <QFile>
 #include <QWebEngineCertificateError>

@@ -1,4 +1,4 @@
-#include "platform/posix/ImWindowProtocol.h"
+#include "im/posix/ImWindowProtocol.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-namespace quorvel::platform::posix {
+namespace quorvel::im::posix {
 
 std::filesystem::path DefaultImSocket() {
     if (const char* place = std::getenv("QUORVEL_IM_SOCKET"); place != nullptr && *place != '\0') {
@@ -165,4 +165,4 @@ std::optional<std::vector<std::string>> ImRequest(const std::filesystem::path& s
     return DecodeLine(*answer);
 }
 
-} // namespace quorvel::platform::posix
+} // namespace quorvel::im::posix

@@ -1,7 +1,7 @@
 // The seller's nickname from the base-info page, fetched through the host map on loopback.
-#include "delivery/BuyerNotifier.h"
+#include "im/BuyerNotifier.h"
 
-#include "delivery/NotifierTestSupport.h"
+#include "im/NotifierTestSupport.h"
 #include "web/Endpoints.h"
 #include "web/LoopbackServer.h"
 
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <mutex>
 
-namespace quorvel::delivery {
+namespace quorvel::im {
 namespace {
 
 using testing::LoopbackServer;
@@ -77,7 +77,7 @@ TEST_F(NotifierNick, NicknameBetweenTheMarkersOfTheBaseInfoPage) {
     // Fetching the nickname touches neither the client nor its windows.
     testing::CountingPathStore paths("");
     testing::ScriptedLauncher launcher;
-    platform::posix::ImWindowClient windows("/tmp/quorvel-no-such-socket");
+    im::posix::ImWindowClient windows("/tmp/quorvel-no-such-socket");
     BuyerNotifier notifier(paths, launcher, windows);
     for (const Case& c : cases) {
         Serve(c.body);
@@ -92,4 +92,4 @@ TEST_F(NotifierNick, NicknameBetweenTheMarkersOfTheBaseInfoPage) {
 }
 
 } // namespace
-} // namespace quorvel::delivery
+} // namespace quorvel::im

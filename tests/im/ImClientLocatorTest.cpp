@@ -1,6 +1,6 @@
-// LocateImClient's three outcomes over the real settings store, with the registry, the file
-// system and the user's screen faked at their ports.
-#include "data/ImClientLocator.h"
+// LocateImClient's three outcomes over the real settings store, with the registry and the file
+// system faked at their ports.
+#include "im/ImClientLocator.h"
 
 #include "data/DataTestSupport.h"
 #include "data/RecordTable.h"
@@ -12,7 +12,7 @@
 
 #include <set>
 
-namespace quorvel::data {
+namespace quorvel::im {
 namespace {
 
 using platform::RegistryValue;
@@ -34,59 +34,6 @@ class FakeFileProbe : public platform::FileProbe {
     bool Exists(std::string_view path) override { return existing.contains(path); }
 };
 
-// The screen and the process end, in the order they happen.
-struct Events {
-    std::vector<std::string> seen;
-};
-
-class FakeDialogs : public platform::Dialogs {
-  public:
-    explicit FakeDialogs(Events& events) : m_events(events) {}
-    void ShowMessage(std::string_view text, std::string_view title,
-                     platform::DialogIcon icon) override {
-        m_events.seen.push_back("message " + std::string(title) + "|" + std::string(text) +
-                                (icon == platform::DialogIcon::Error ? "|error" : "|other"));
-    }
-    bool AskOkCancel(std::string_view, std::string_view) override {
-        ADD_FAILURE() << "no question expected";
-        return false;
-    }
-    std::optional<std::string> AskText(std::string_view, std::string_view) override {
-        ADD_FAILURE() << "no input box expected";
-        return std::nullopt;
-    }
-
-  private:
-    Events& m_events;
-};
-
-class FakeUrlOpener : public platform::UrlOpener {
-  public:
-    explicit FakeUrlOpener(Events& events) : m_events(events) {}
-    void Open(std::string_view url) override {
-        m_events.seen.push_back("open " + std::string(url));
-    }
-
-  private:
-    Events& m_events;
-};
-
-struct ExitCalled {
-    int code;
-};
-
-class FakeExit : public platform::ProcessExit {
-  public:
-    explicit FakeExit(Events& events) : m_events(events) {}
-    [[noreturn]] void Exit(int exitCode) override {
-        m_events.seen.push_back("exit " + std::to_string(exitCode));
-        throw ExitCalled{exitCode};
-    }
-
-  private:
-    Events& m_events;
-};
-
 enum class Outcome { Known, Stored, NotInstalled };
 
 struct Case {
@@ -101,10 +48,6 @@ struct Case {
 const RegistryValue Str(std::string text) {
     return {RegistryValueKind::String, std::move(text)};
 }
-
-const std::string kNotInstalledEvents = std::string("message ") +
-                                        std::string(text::kErrorTitle.gbk) + "|" +
-                                        std::string(text::kImMissingText.gbk) + "|error";
 
 std::vector<Case> Cases() {
     const std::string quotedDir = "C:\\Program Files\\AliWangWang\\AliIM.exe";
@@ -179,46 +122,30 @@ TEST(LocateImClient, OutcomesOverStoredPathAndRegistration) {
     for (const Case& c : Cases()) {
         SCOPED_TRACE(c.name);
         test::TempDir dir;
-        ASSERT_TRUE(CreateShippedTables(dir.path()));
-        Tables tables(dir.path());
-        SettingsStore store(tables);
+        ASSERT_TRUE(data::CreateShippedTables(dir.path()));
+        data::Tables tables(dir.path());
+        data::SettingsStore store(tables);
         ASSERT_TRUE(store.WriteImClientPath(c.stored));
 
         FakeRegistry registry;
         registry.value = c.registered;
         FakeFileProbe probe;
         probe.existing.insert(c.existing.begin(), c.existing.end());
-        Events events;
-        FakeDialogs dialogs(events);
-        FakeUrlOpener opener(events);
-        FakeExit exit(events);
-        const ImClientPorts ports{registry, probe, dialogs, opener, exit};
-
-        std::optional<ImClientLocation> located;
-        std::optional<int> exitCode;
-        try {
-            located = LocateImClient(store, ports);
-        } catch (const ExitCalled& called) {
-            exitCode = called.code;
-        }
+        const ImClientLocation located = LocateImClient(store, {registry, probe});
 
         EXPECT_EQ(store.ReadImClientPath(), c.storedAfter);
         switch (c.outcome) {
         case Outcome::Known:
             EXPECT_EQ(located, ImClientLocation::AlreadyKnown);
             EXPECT_TRUE(registry.keysRead.empty());
-            EXPECT_TRUE(events.seen.empty());
             break;
         case Outcome::Stored:
             EXPECT_EQ(located, ImClientLocation::Stored);
             EXPECT_EQ(registry.keysRead, std::vector<std::string>{"aliim\\Shell\\Open\\Command"});
-            EXPECT_TRUE(events.seen.empty());
             break;
         case Outcome::NotInstalled:
-            EXPECT_EQ(exitCode, 0);
-            EXPECT_EQ(events.seen, (std::vector<std::string>{
-                                       kNotInstalledEvents,
-                                       "open " + std::string(text::kImDownloadUrl.gbk), "exit 0"}));
+            // The box, the download page and the end are the caller's (app/StartupSequence).
+            EXPECT_EQ(located, ImClientLocation::NotInstalled);
             break;
         }
     }
@@ -227,20 +154,16 @@ TEST(LocateImClient, OutcomesOverStoredPathAndRegistration) {
 // Without the record the path found is not kept: every start goes to the registry again.
 TEST(LocateImClient, WithoutTheSettingRecordEveryStartReadsTheRegistry) {
     test::TempDir dir;
-    const TableDefinition& shipped = ShippedDefinition(TableId::Settings);
-    ASSERT_TRUE(RecordTable::Create(TableFile(dir.path(), TableId::Settings), shipped.fields,
-                                    shipped.indexed, {}));
-    Tables tables(dir.path());
-    SettingsStore store(tables);
+    const data::TableDefinition& shipped = data::ShippedDefinition(data::TableId::Settings);
+    ASSERT_TRUE(data::RecordTable::Create(data::TableFile(dir.path(), data::TableId::Settings),
+                                          shipped.fields, shipped.indexed, {}));
+    data::Tables tables(dir.path());
+    data::SettingsStore store(tables);
     FakeRegistry registry;
     registry.value = Str("C:\\AliIM.exe");
     FakeFileProbe probe;
     probe.existing.insert("C:\\AliIM.exe");
-    Events events;
-    FakeDialogs dialogs(events);
-    FakeUrlOpener opener(events);
-    FakeExit exit(events);
-    const ImClientPorts ports{registry, probe, dialogs, opener, exit};
+    const ImClientPorts ports{registry, probe};
 
     EXPECT_EQ(LocateImClient(store, ports), ImClientLocation::Stored);
     EXPECT_EQ(LocateImClient(store, ports), ImClientLocation::Stored);
@@ -249,4 +172,4 @@ TEST(LocateImClient, WithoutTheSettingRecordEveryStartReadsTheRegistry) {
 }
 
 } // namespace
-} // namespace quorvel::data
+} // namespace quorvel::im
