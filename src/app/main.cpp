@@ -1,6 +1,7 @@
 // The process entry: the process-wide state, the window, the start-up sequence, the event loop.
 #include "app/AppContext.h"
 #include "app/BrowserFlags.h"
+#include "app/DataDirectoryClaim.h"
 #include "app/DeliveryPanel.h"
 #include "app/MainWindow.h"
 #include "app/ProcessEnd.h"
@@ -13,22 +14,38 @@
 #include "im/ImWindowSystem.h"
 #include "platform/StandardProcessExit.h"
 #include "platform/SystemPorts.h"
+#include "web/HostMap.h"
 
 #include <QApplication>
 #include <QStyleFactory>
 
+#include <cstdio>
 #include <memory>
 
 using namespace quorvel;
 
 int main(int argc, char** argv) {
+    // A malformed map must never fall back to the real hosts.
+    if (const auto complaint = web::HostMapComplaint()) {
+        std::fprintf(stderr, "%s\n", complaint->c_str());
+        return 2;
+    }
     app::ApplyHostMapToBrowser();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
-    auto context = std::make_unique<app::AppContext>(
-        app::DataDirectory(QCoreApplication::applicationDirPath().toStdString()));
+    const auto dataDirectory =
+        app::DataDirectory(QCoreApplication::applicationDirPath().toStdString());
+    // Held until the process ends; a second Quorvel on the same tables stops here.
+    const app::DataDirectoryClaim claim(dataDirectory);
+    if (claim.TakenByAnother()) {
+        app::QtDialogs dialogs;
+        app::ShowAlreadyRunning(dialogs, dataDirectory);
+        return 0;
+    }
+
+    auto context = std::make_unique<app::AppContext>(dataDirectory);
     // An older data directory lacks the delivery journal: the one file the program creates.
     // A journal that exists but cannot be used is left as it is; the pass then delivers nothing.
     (void)data::DeliveryJournal(context->tables.Directory()).EnsureExists();

@@ -12,376 +12,400 @@ struct FixedText {
     constexpr operator std::string_view() const { return gbk; }
 };
 
-inline constexpr FixedText kWatchedTable{"\xBC\xE0\xBF\xD8\xB1\xA6\xB1\xB4", "监控宝贝"};
-inline constexpr FixedText kStockTable{"\xBF\xE2\xB4\xE6\xBF\xA8\xC3\xDC", "库存卡密"};
-inline constexpr FixedText kDeliveredTable{"\xD2\xD1\xB7\xA2\xBF\xA8\xC3\xDC", "已发卡密"};
-inline constexpr FixedText kSettingsTable{"\xC5\xE4\xD6\xC3", "配置"};
-inline constexpr FixedText kTableFileSuffix{".edb", ".edb"};
-inline constexpr FixedText kFieldItemName{"\xB1\xA6\xB1\xB4\xC3\xFB\xB3\xC6", "宝贝名称"};
-inline constexpr FixedText kFieldItemNote{"\xB1\xA6\xB1\xB4\xB1\xB8\xD7\xA2", "宝贝备注"};
-inline constexpr FixedText kFieldPurchaseLimit{"\xCF\xDE\xC5\xC4\xBC\xFE\xCA\xFD", "限拍件数"};
-inline constexpr FixedText kFieldNeedsCards{
-    "\xCA\xC7\xB7\xF1\xD0\xE8\xD2\xAA\xBF\xA8\xC3\xDC\xD0\xC5\xCF\xA2", "是否需要卡密信息"};
-inline constexpr FixedText kFieldCardNumber{"\xB1\xA6\xB1\xB4\xBF\xA8\xBA\xC5", "宝贝卡号"};
-inline constexpr FixedText kFieldCardPassword{"\xB1\xA6\xB1\xB4\xBF\xA8\xC3\xDC", "宝贝卡密"};
-inline constexpr FixedText kFieldOrderNumber{"\xB6\xA9\xB5\xA5\xB1\xE0\xBA\xC5", "订单编号"};
-inline constexpr FixedText kFieldBuyerNick{"\xC2\xF2\xBC\xD2\xCD\xFA\xCD\xFA", "买家旺旺"};
-inline constexpr FixedText kFieldQuantity{"\xB9\xBA\xC2\xF2\xCA\xFD\xC1\xBF", "购买数量"};
-inline constexpr FixedText kFieldSentCardNumber{"\xD2\xD1\xB7\xA2\xBF\xA8\xBA\xC5", "已发卡号"};
-inline constexpr FixedText kFieldSentCardPassword{"\xD2\xD1\xB7\xA2\xBF\xA8\xC3\xDC", "已发卡密"};
-inline constexpr FixedText kFieldSentRemark{"\xD2\xD1\xB7\xA2\xB1\xB8\xD7\xA2", "已发备注"};
-inline constexpr FixedText kFieldDeliveredAt{"\xB7\xA2\xBB\xF5\xCA\xB1\xBC\xE4", "发货时间"};
-inline constexpr FixedText kFieldSettingName{"\xC5\xE4\xD6\xC3\xC3\xFB", "配置名"};
-inline constexpr FixedText kFieldSettingValue{"\xC5\xE4\xD6\xC3\xCA\xFD\xBE\xDD", "配置数据"};
-inline constexpr FixedText kSettingImClientPath{
-    "\xB0\xA2\xC0\xEF\xCD\xFA\xCD\xFA\xBA\xCB\xD0\xC4\xCE\xC4\xBC\xFE\xC2\xB7\xBE\xB6",
+inline constexpr FixedText kWatchedTable{"\xBC\xE0\xBF\xD8\xB1\xA6\xB1\xB4",
+    "监控宝贝"};
+inline constexpr FixedText kStockTable{"\xBF\xE2\xB4\xE6\xBF\xA8\xC3\xDC",
+    "库存卡密"};
+inline constexpr FixedText kDeliveredTable{"\xD2\xD1\xB7\xA2\xBF\xA8\xC3\xDC",
+    "已发卡密"};
+inline constexpr FixedText kSettingsTable{"\xC5\xE4\xD6\xC3",
+    "配置"};
+inline constexpr FixedText kTableFileSuffix{".edb",
+    ".edb"};
+inline constexpr FixedText kFieldItemName{"\xB1\xA6\xB1\xB4\xC3\xFB\xB3\xC6",
+    "宝贝名称"};
+inline constexpr FixedText kFieldItemNote{"\xB1\xA6\xB1\xB4\xB1\xB8\xD7\xA2",
+    "宝贝备注"};
+inline constexpr FixedText kFieldPurchaseLimit{"\xCF\xDE\xC5\xC4\xBC\xFE\xCA\xFD",
+    "限拍件数"};
+inline constexpr FixedText kFieldNeedsCards{"\xCA\xC7\xB7\xF1\xD0\xE8\xD2\xAA\xBF\xA8\xC3\xDC\xD0\xC5\xCF\xA2",
+    "是否需要卡密信息"};
+inline constexpr FixedText kFieldCardNumber{"\xB1\xA6\xB1\xB4\xBF\xA8\xBA\xC5",
+    "宝贝卡号"};
+inline constexpr FixedText kFieldCardPassword{"\xB1\xA6\xB1\xB4\xBF\xA8\xC3\xDC",
+    "宝贝卡密"};
+inline constexpr FixedText kFieldOrderNumber{"\xB6\xA9\xB5\xA5\xB1\xE0\xBA\xC5",
+    "订单编号"};
+inline constexpr FixedText kFieldBuyerNick{"\xC2\xF2\xBC\xD2\xCD\xFA\xCD\xFA",
+    "买家旺旺"};
+inline constexpr FixedText kFieldQuantity{"\xB9\xBA\xC2\xF2\xCA\xFD\xC1\xBF",
+    "购买数量"};
+inline constexpr FixedText kFieldSentCardNumber{"\xD2\xD1\xB7\xA2\xBF\xA8\xBA\xC5",
+    "已发卡号"};
+inline constexpr FixedText kFieldSentCardPassword{"\xD2\xD1\xB7\xA2\xBF\xA8\xC3\xDC",
+    "已发卡密"};
+inline constexpr FixedText kFieldSentRemark{"\xD2\xD1\xB7\xA2\xB1\xB8\xD7\xA2",
+    "已发备注"};
+inline constexpr FixedText kFieldDeliveredAt{"\xB7\xA2\xBB\xF5\xCA\xB1\xBC\xE4",
+    "发货时间"};
+inline constexpr FixedText kFieldSettingName{"\xC5\xE4\xD6\xC3\xC3\xFB",
+    "配置名"};
+inline constexpr FixedText kFieldSettingValue{"\xC5\xE4\xD6\xC3\xCA\xFD\xBE\xDD",
+    "配置数据"};
+inline constexpr FixedText kSettingImClientPath{"\xB0\xA2\xC0\xEF\xCD\xFA\xCD\xFA\xBA\xCB\xD0\xC4\xCE\xC4\xBC\xFE\xC2\xB7\xBE\xB6",
     "阿里旺旺核心文件路径"};
-inline constexpr FixedText kTrue{"\xD5\xE6", "真"};
-inline constexpr FixedText kFalse{"\xBC\xD9", "假"};
-inline constexpr FixedText kYes{"\xCA\xC7", "是"};
-inline constexpr FixedText kYear{"\xC4\xEA", "年"};
-inline constexpr FixedText kMonth{"\xD4\xC2", "月"};
-inline constexpr FixedText kDay{"\xC8\xD5", "日"};
-inline constexpr FixedText kHour{"\xCA\xB1", "时"};
-inline constexpr FixedText kMinute{"\xB7\xD6", "分"};
-inline constexpr FixedText kSecond{"\xC3\xEB", "秒"};
-inline constexpr FixedText kMissingPassword{"0", "0"};
-inline constexpr FixedText kNoticeTitle{"\xC8\xED\xBC\xFE\xCD\xA8\xD6\xAA", "软件通知"};
-inline constexpr FixedText kUpdateTitle{"\xB8\xFC\xD0\xC2\xCC\xE1\xCA\xBE", "更新提示"};
-inline constexpr FixedText kUpdatePromptHead{
-    "\xBC\xEC\xB2\xE2\xB5\xBD\xC8\xED\xBC\xFE\xD3\xD0\xB8\xFC\xD0\xC2\xA3\xA1\xCA\xC7\xB7\xF1\xBB"
-    "\xF1\xC8\xA1 Quorvel ",
+inline constexpr FixedText kTrue{"\xD5\xE6",
+    "真"};
+inline constexpr FixedText kFalse{"\xBC\xD9",
+    "假"};
+inline constexpr FixedText kYes{"\xCA\xC7",
+    "是"};
+inline constexpr FixedText kYear{"\xC4\xEA",
+    "年"};
+inline constexpr FixedText kMonth{"\xD4\xC2",
+    "月"};
+inline constexpr FixedText kDay{"\xC8\xD5",
+    "日"};
+inline constexpr FixedText kHour{"\xCA\xB1",
+    "时"};
+inline constexpr FixedText kMinute{"\xB7\xD6",
+    "分"};
+inline constexpr FixedText kSecond{"\xC3\xEB",
+    "秒"};
+inline constexpr FixedText kMissingPassword{"0",
+    "0"};
+inline constexpr FixedText kNoticeTitle{"\xC8\xED\xBC\xFE\xCD\xA8\xD6\xAA",
+    "软件通知"};
+inline constexpr FixedText kUpdateTitle{"\xB8\xFC\xD0\xC2\xCC\xE1\xCA\xBE",
+    "更新提示"};
+inline constexpr FixedText kUpdatePromptHead{"\xBC\xEC\xB2\xE2\xB5\xBD\xC8\xED\xBC\xFE\xD3\xD0\xB8\xFC\xD0\xC2\xA3\xA1\xCA\xC7\xB7\xF1\xBB\xF1\xC8\xA1 Quorvel ",
     "检测到软件有更新！是否获取 Quorvel "};
-inline constexpr FixedText kUpdatePromptMiddle{
-    " \xB0\xE6\xB1\xBE\xA3\xBF\x0D\x0A\x0D\x0A\xB8\xFC\xD0\xC2\xC4\xDA\xC8\xDD\xA3\xBA\x0D\x0A",
+inline constexpr FixedText kUpdatePromptMiddle{" \xB0\xE6\xB1\xBE\xA3\xBF\x0D\x0A\x0D\x0A\xB8\xFC\xD0\xC2\xC4\xDA\xC8\xDD\xA3\xBA\x0D\x0A",
     " 版本？\r\n\r\n更新内容：\r\n"};
-inline constexpr FixedText kDeclinedTitle{"\xCC\xE1\xCA\xBE", "提示"};
-inline constexpr FixedText kDeclinedText{
-    "\xC4\xFA\xD1\xA1\xD4\xF1\xC1\xCB\xB2\xBB\xB8\xFC\xD0\xC2\xA3\xAC\xB5\xB1\xC7\xB0\xB0\xE6\xB1"
-    "\xBE\xBF\xC9\xC4\xDC\xBB\xE1\xB3\xF6\xCF\xD6\xCE\xB4\xD6\xAA\xB4\xED\xCE\xF3\xBB\xF2\xB2\xBB"
-    "\xCE\xC8\xB6\xA8\xB5\xC4\xC7\xE9\xBF\xF6\xA3\xAC\xBD\xA8\xD2\xE9\xC4\xFA\xBE\xA1\xBF\xEC\xB8"
-    "\xFC\xD0\xC2\xD0\xC2\xB0\xE6\xB1\xBE\xA3\xA1",
+inline constexpr FixedText kDeclinedTitle{"\xCC\xE1\xCA\xBE",
+    "提示"};
+inline constexpr FixedText kDeclinedText{"\xC4\xFA\xD1\xA1\xD4\xF1\xC1\xCB\xB2\xBB\xB8\xFC\xD0\xC2\xA3\xAC\xB5\xB1\xC7\xB0\xB0\xE6\xB1\xBE\xBF\xC9\xC4\xDC\xBB\xE1\xB3\xF6\xCF\xD6\xCE\xB4\xD6\xAA\xB4\xED\xCE\xF3\xBB\xF2\xB2\xBB\xCE\xC8\xB6\xA8\xB5\xC4\xC7\xE9\xBF\xF6\xA3\xAC\xBD\xA8\xD2\xE9\xC4\xFA\xBE\xA1\xBF\xEC\xB8\xFC\xD0\xC2\xD0\xC2\xB0\xE6\xB1\xBE\xA3\xA1",
     "您选择了不更新，当前版本可能会出现未知错误或不稳定的情况，建议您尽快更新新版本！"};
-inline constexpr FixedText kCheckedVersion{"1.0.0.1008", "1.0.0.1008"};
+inline constexpr FixedText kCheckedVersion{"1.0.0.1008",
+    "1.0.0.1008"};
 inline constexpr FixedText kCaptionVersion{"1.0.0.1009 (Build 2012-12-22 Release)",
-                                           "1.0.0.1009 (Build 2012-12-22 Release)"};
-inline constexpr FixedText kCaptionVersionMarker{"{\xB0\xE6\xB1\xBE\xBA\xC5}", "{版本号}"};
-inline constexpr FixedText kUpdateTipPath{"/svn/trunk/tip.txt", "/svn/trunk/tip.txt"};
-inline constexpr FixedText kUpdateVersionPath{"/svn/trunk/version.txt", "/svn/trunk/version.txt"};
-inline constexpr FixedText kUpdateNotesPath{"/svn/trunk/updatetip.txt", "/svn/trunk/updatetip.txt"};
-inline constexpr FixedText kUpdateAddressPath{"/svn/trunk/upaddr.txt", "/svn/trunk/upaddr.txt"};
-inline constexpr FixedText kMakerPageUrl{"https://quorvel.net/", "https://quorvel.net/"};
-inline constexpr FixedText kImMissingText{
-    "\xC4\xFA\xC8\xE7\xB9\xFB\xD0\xE8\xD2\xAA\xCA\xB9\xD3\xC3\xD7\xD4\xB6\xAF\xB7\xA2\xBB\xF5\xB9"
-    "\xA6\xC4\xDC\xA3\xAC\xC7\xEB\xCF\xC8\xB0\xB2\xD7\xB0 "
-    "\xB0\xA2\xC0\xEF\xCD\xFA\xCD\xFA(\xC2\xF4\xBC\xD2\xB0\xE6)",
+    "1.0.0.1009 (Build 2012-12-22 Release)"};
+inline constexpr FixedText kCaptionVersionMarker{"{\xB0\xE6\xB1\xBE\xBA\xC5}",
+    "{版本号}"};
+inline constexpr FixedText kUpdateTipPath{"/svn/trunk/tip.txt",
+    "/svn/trunk/tip.txt"};
+inline constexpr FixedText kUpdateVersionPath{"/svn/trunk/version.txt",
+    "/svn/trunk/version.txt"};
+inline constexpr FixedText kUpdateNotesPath{"/svn/trunk/updatetip.txt",
+    "/svn/trunk/updatetip.txt"};
+inline constexpr FixedText kUpdateAddressPath{"/svn/trunk/upaddr.txt",
+    "/svn/trunk/upaddr.txt"};
+inline constexpr FixedText kMakerPageUrl{"https://quorvel.net/",
+    "https://quorvel.net/"};
+inline constexpr FixedText kAlreadyRunningTitle{"\xCC\xE1\xCA\xBE",
+    "提示"};
+inline constexpr FixedText kAlreadyRunningHead{"Quorvel \xD2\xD1\xBE\xAD\xD4\xDA\xD4\xCB\xD0\xD0\xA3\xAC\xD5\xFD\xD4\xDA\xCA\xB9\xD3\xC3\xCA\xFD\xBE\xDD\xCE\xC4\xBC\xFE\xBC\xD0\xA3\xBA\x0D\x0A",
+    "Quorvel 已经在运行，正在使用数据文件夹：\r\n"};
+inline constexpr FixedText kAlreadyRunningTail{"\x0D\x0A\x0D\x0A\xCD\xAC\xD2\xBB\xB8\xF6\xCA\xFD\xBE\xDD\xCE\xC4\xBC\xFE\xBC\xD0\xD6\xBB\xC4\xDC\xD4\xCB\xD0\xD0\xD2\xBB\xB8\xF6 Quorvel\xA3\xAC\xD2\xD4\xC3\xE2\xCD\xAC\xD2\xBB\xB6\xA9\xB5\xA5\xB7\xA2\xBB\xF5\xC1\xBD\xB4\xCE\xA1\xA3\xC7\xEB\xCA\xB9\xD3\xC3\xD2\xD1\xBE\xAD\xB4\xF2\xBF\xAA\xB5\xC4 Quorvel \xB4\xB0\xBF\xDA\xA1\xA3",
+    "\r\n\r\n同一个数据文件夹只能运行一个 Quorvel，以免同一订单发货两次。请使用已经打开的 Quorvel 窗口。"};
+inline constexpr FixedText kImMissingText{"\xC4\xFA\xC8\xE7\xB9\xFB\xD0\xE8\xD2\xAA\xCA\xB9\xD3\xC3\xD7\xD4\xB6\xAF\xB7\xA2\xBB\xF5\xB9\xA6\xC4\xDC\xA3\xAC\xC7\xEB\xCF\xC8\xB0\xB2\xD7\xB0 \xB0\xA2\xC0\xEF\xCD\xFA\xCD\xFA(\xC2\xF4\xBC\xD2\xB0\xE6)",
     "您如果需要使用自动发货功能，请先安装 阿里旺旺(卖家版)"};
-inline constexpr FixedText kErrorTitle{"\xB4\xED\xCE\xF3", "错误"};
+inline constexpr FixedText kErrorTitle{"\xB4\xED\xCE\xF3",
+    "错误"};
 inline constexpr FixedText kImRegistryKey{"aliim\\Shell\\Open\\Command",
-                                          "aliim\\Shell\\Open\\Command"};
+    "aliim\\Shell\\Open\\Command"};
 inline constexpr FixedText kImDownloadUrl{"https://wangwang.taobao.com/",
-                                          "https://wangwang.taobao.com/"};
+    "https://wangwang.taobao.com/"};
 inline constexpr FixedText kChatUrlHead{" aliim:sendmsg\?uid=cntaobao",
-                                        " aliim:sendmsg\?uid=cntaobao"};
-inline constexpr FixedText kChatUrlTo{"&touid=cntaobao", "&touid=cntaobao"};
-inline constexpr FixedText kChatWindowClass{"StandardFrame", "StandardFrame"};
-inline constexpr FixedText kChatTitleJoin{" - ", " - "};
-inline constexpr FixedText kSellerNickStart{"\xC7\xD7\xB0\xAE\xB5\xC4<b>", "亲爱的<b>"};
-inline constexpr FixedText kSellerNickEnd{"</b>", "</b>"};
-inline constexpr FixedText kDeliveryHead{"\xC4\xFA\xB9\xBA\xC2\xF2\xB5\xC4 ", "您购买的 "};
-inline constexpr FixedText kDeliveryHeadTail{
-    " \xBF\xA8\xBA\xC5\xD0\xC5\xCF\xA2\xC8\xE7\xCF\xC2\x0D\x0A\x0D\x0A", " 卡号信息如下\r\n\r\n"};
-inline constexpr FixedText kDeliveryCardNumber{"\xBF\xA8\xBA\xC5\xA3\xBA", "卡号："};
-inline constexpr FixedText kDeliveryCardPassword{" \xBF\xA8\xC3\xDC\xA3\xBA", " 卡密："};
-inline constexpr FixedText kDeliveryClosing{
-    "\x0D\x0A\x0D\x0A\xC7\xEB\xBE\xA1\xBF\xEC\xC8\xB7\xC8\xCF\xCA\xD5\xBB\xF5\xA3\xBA\xBD\xB1\xC0"
-    "\xF8\xD5\xC6\xB9\xF1\xBC\xFA\xD0\xA6\xCE\xCA\xBA\xF2\xD2\xBB\xC3\xB6\xA3\xA1",
+    " aliim:sendmsg\?uid=cntaobao"};
+inline constexpr FixedText kChatUrlTo{"&touid=cntaobao",
+    "&touid=cntaobao"};
+inline constexpr FixedText kChatWindowClass{"StandardFrame",
+    "StandardFrame"};
+inline constexpr FixedText kChatTitleJoin{" - ",
+    " - "};
+inline constexpr FixedText kSellerNickStart{"\xC7\xD7\xB0\xAE\xB5\xC4<b>",
+    "亲爱的<b>"};
+inline constexpr FixedText kSellerNickEnd{"</b>",
+    "</b>"};
+inline constexpr FixedText kDeliveryHead{"\xC4\xFA\xB9\xBA\xC2\xF2\xB5\xC4 ",
+    "您购买的 "};
+inline constexpr FixedText kDeliveryHeadTail{" \xBF\xA8\xBA\xC5\xD0\xC5\xCF\xA2\xC8\xE7\xCF\xC2\x0D\x0A\x0D\x0A",
+    " 卡号信息如下\r\n\r\n"};
+inline constexpr FixedText kDeliveryCardNumber{"\xBF\xA8\xBA\xC5\xA3\xBA",
+    "卡号："};
+inline constexpr FixedText kDeliveryCardPassword{" \xBF\xA8\xC3\xDC\xA3\xBA",
+    " 卡密："};
+inline constexpr FixedText kDeliveryClosing{"\x0D\x0A\x0D\x0A\xC7\xEB\xBE\xA1\xBF\xEC\xC8\xB7\xC8\xCF\xCA\xD5\xBB\xF5\xA3\xBA\xBD\xB1\xC0\xF8\xD5\xC6\xB9\xF1\xBC\xFA\xD0\xA6\xCE\xCA\xBA\xF2\xD2\xBB\xC3\xB6\xA3\xA1",
     "\r\n\r\n请尽快确认收货：奖励掌柜贱笑问候一枚！"};
-inline constexpr FixedText kLineBreak{"\x0D\x0A", "\r\n"};
-inline constexpr FixedText kJournalErrorNick{
-    "\xB6\xC1\xB2\xBB\xB5\xBD\xC2\xF4\xBC\xD2\xEA\xC7\xB3\xC6", "读不到卖家昵称"};
-inline constexpr FixedText kJournalErrorHandover{
-    "\xCD\xFA\xCD\xFA\xCE\xB4\xC4\xDC\xBD\xD3\xCA\xD5\xCF\xFB\xCF\xA2", "旺旺未能接收消息"};
-inline constexpr FixedText kJournalErrorImDown{"\xCD\xFA\xCD\xFA\xB1\xBE\xC2\xD6\xCE\xB4\xCF\xEC"
-                                               "\xD3\xA6\xA3\xAC\xCE\xB4\xD4\xD9\xB3\xA2\xCA\xD4",
-                                               "旺旺本轮未响应，未再尝试"};
-inline constexpr FixedText kJournalErrorNoRecords{
-    "\xD2\xD1\xB7\xA2\xBF\xA8\xC3\xDC\xD6\xD0\xD5\xD2\xB2\xBB\xB5\xBD\xB8\xC3\xB6\xA9\xB5\xA5\xB5"
-    "\xC4\xBF\xA8\xC3\xDC",
+inline constexpr FixedText kLineBreak{"\x0D\x0A",
+    "\r\n"};
+inline constexpr FixedText kJournalErrorNick{"\xB6\xC1\xB2\xBB\xB5\xBD\xC2\xF4\xBC\xD2\xEA\xC7\xB3\xC6",
+    "读不到卖家昵称"};
+inline constexpr FixedText kJournalErrorHandover{"\xCD\xFA\xCD\xFA\xCE\xB4\xC4\xDC\xBD\xD3\xCA\xD5\xCF\xFB\xCF\xA2",
+    "旺旺未能接收消息"};
+inline constexpr FixedText kJournalErrorImDown{"\xCD\xFA\xCD\xFA\xB1\xBE\xC2\xD6\xCE\xB4\xCF\xEC\xD3\xA6\xA3\xAC\xCE\xB4\xD4\xD9\xB3\xA2\xCA\xD4",
+    "旺旺本轮未响应，未再尝试"};
+inline constexpr FixedText kJournalErrorNoRecords{"\xD2\xD1\xB7\xA2\xBF\xA8\xC3\xDC\xD6\xD0\xD5\xD2\xB2\xBB\xB5\xBD\xB8\xC3\xB6\xA9\xB5\xA5\xB5\xC4\xBF\xA8\xC3\xDC",
     "已发卡密中找不到该订单的卡密"};
-inline constexpr FixedText kJournalErrorConsignNoAnswer{
-    "\xB7\xA2\xBB\xF5\xC7\xEB\xC7\xF3\xCE\xDE\xD3\xA6\xB4\xF0\xA3\xBA", "发货请求无应答："};
-inline constexpr FixedText kJournalErrorConsignStatus{
-    "\xB7\xA2\xBB\xF5\xC7\xEB\xC7\xF3\xCA\xA7\xB0\xDC\xA3\xAC\xD7\xB4\xCC\xAC\xC2\xEB ",
+inline constexpr FixedText kJournalErrorConsignNoAnswer{"\xB7\xA2\xBB\xF5\xC7\xEB\xC7\xF3\xCE\xDE\xD3\xA6\xB4\xF0\xA3\xBA",
+    "发货请求无应答："};
+inline constexpr FixedText kJournalErrorConsignStatus{"\xB7\xA2\xBB\xF5\xC7\xEB\xC7\xF3\xCA\xA7\xB0\xDC\xA3\xAC\xD7\xB4\xCC\xAC\xC2\xEB ",
     "发货请求失败，状态码 "};
-inline constexpr FixedText kJournalErrorConsignLogin{
-    "\xB7\xA2\xBB\xF5\xC7\xEB\xC7\xF3\xB7\xB5\xBB\xD8\xB5\xC7\xC2\xBC\xD2\xB3\xA3\xAC\xB5\xC7\xC2"
-    "\xBC\xD2\xD1\xCA\xA7\xD0\xA7",
+inline constexpr FixedText kJournalErrorConsignLogin{"\xB7\xA2\xBB\xF5\xC7\xEB\xC7\xF3\xB7\xB5\xBB\xD8\xB5\xC7\xC2\xBC\xD2\xB3\xA3\xAC\xB5\xC7\xC2\xBC\xD2\xD1\xCA\xA7\xD0\xA7",
     "发货请求返回登录页，登录已失效"};
-inline constexpr FixedText kJournalErrorStillListed{
-    "\xB7\xA2\xBB\xF5\xBA\xF3\xB6\xA9\xB5\xA5\xC8\xD4\xD4\xDA\xB4\xFD\xB7\xA2\xBB\xF5\xC1\xD0\xB1"
-    "\xED\xD6\xD0",
+inline constexpr FixedText kJournalErrorStillListed{"\xB7\xA2\xBB\xF5\xBA\xF3\xB6\xA9\xB5\xA5\xC8\xD4\xD4\xDA\xB4\xFD\xB7\xA2\xBB\xF5\xC1\xD0\xB1\xED\xD6\xD0",
     "发货后订单仍在待发货列表中"};
-inline constexpr FixedText kJournalErrorBeforeJournal{
-    "\xB7\xA2\xBB\xF5\xC8\xD5\xD6\xBE\xD6\xAE\xC7\xB0\xB5\xC4\xB6\xA9\xB5\xA5\xA3\xAC\xC0\xFA\xCA"
-    "\xB7\xB2\xBB\xC3\xF7",
+inline constexpr FixedText kJournalErrorBeforeJournal{"\xB7\xA2\xBB\xF5\xC8\xD5\xD6\xBE\xD6\xAE\xC7\xB0\xB5\xC4\xB6\xA9\xB5\xA5\xA3\xAC\xC0\xFA\xCA\xB7\xB2\xBB\xC3\xF7",
     "发货日志之前的订单，历史不明"};
-inline constexpr FixedText kTabJournal{"\xB7\xA2\xBB\xF5\xC8\xD5\xD6\xBE", "发货日志"};
-inline constexpr FixedText kJournalStateAllotted{
-    "\xD2\xD1\xC8\xA1\xBF\xA8\xA3\xAC\xB4\xFD\xB7\xA2\xCF\xFB\xCF\xA2", "已取卡，待发消息"};
-inline constexpr FixedText kJournalStateMessaged{
-    "\xD2\xD1\xB7\xA2\xCF\xFB\xCF\xA2\xA3\xAC\xB4\xFD\xC8\xB7\xC8\xCF\xB7\xA2\xBB\xF5",
+inline constexpr FixedText kTabJournal{"\xB7\xA2\xBB\xF5\xC8\xD5\xD6\xBE",
+    "发货日志"};
+inline constexpr FixedText kJournalStateAllotted{"\xD2\xD1\xC8\xA1\xBF\xA8\xA3\xAC\xB4\xFD\xB7\xA2\xCF\xFB\xCF\xA2",
+    "已取卡，待发消息"};
+inline constexpr FixedText kJournalStateMessaged{"\xD2\xD1\xB7\xA2\xCF\xFB\xCF\xA2\xA3\xAC\xB4\xFD\xC8\xB7\xC8\xCF\xB7\xA2\xBB\xF5",
     "已发消息，待确认发货"};
-inline constexpr FixedText kJournalStateShipped{"\xD2\xD1\xB7\xA2\xBB\xF5", "已发货"};
-inline constexpr FixedText kJournalStateLeftList{
-    "\xD2\xD1\xC0\xEB\xBF\xAA\xB4\xFD\xB7\xA2\xBB\xF5\xC1\xD0\xB1\xED", "已离开待发货列表"};
-inline constexpr FixedText kJournalStateNeedsSeller{
-    "\xD0\xE8\xD2\xAA\xC2\xF4\xBC\xD2\xB4\xA6\xC0\xED", "需要卖家处理"};
+inline constexpr FixedText kJournalStateShipped{"\xD2\xD1\xB7\xA2\xBB\xF5",
+    "已发货"};
+inline constexpr FixedText kJournalStateLeftList{"\xD2\xD1\xC0\xEB\xBF\xAA\xB4\xFD\xB7\xA2\xBB\xF5\xC1\xD0\xB1\xED",
+    "已离开待发货列表"};
+inline constexpr FixedText kJournalStateNeedsSeller{"\xD0\xE8\xD2\xAA\xC2\xF4\xBC\xD2\xB4\xA6\xC0\xED",
+    "需要卖家处理"};
 inline constexpr FixedText kJournalStateDoneByHand{"\xD2\xD1\xCA\xD6\xB6\xAF\xB4\xA6\xC0\xED",
-                                                   "已手动处理"};
-inline constexpr FixedText kJournalColumnTime{"\xCA\xB1\xBC\xE4", "时间"};
-inline constexpr FixedText kJournalColumnOrder{"\xB6\xA9\xB5\xA5\xB1\xE0\xBA\xC5", "订单编号"};
-inline constexpr FixedText kJournalColumnItem{"\xB1\xA6\xB1\xB4\xC3\xFB\xB3\xC6", "宝贝名称"};
-inline constexpr FixedText kJournalColumnBuyer{"\xC2\xF2\xBC\xD2\xCD\xFA\xCD\xFA", "买家旺旺"};
-inline constexpr FixedText kJournalColumnQuantity{"\xCA\xFD\xC1\xBF", "数量"};
-inline constexpr FixedText kJournalColumnState{"\xD7\xB4\xCC\xAC", "状态"};
-inline constexpr FixedText kJournalColumnAttempts{"\xB3\xA2\xCA\xD4\xB4\xCE\xCA\xFD", "尝试次数"};
-inline constexpr FixedText kJournalColumnError{"\xD7\xEE\xBD\xFC\xB4\xED\xCE\xF3", "最近错误"};
+    "已手动处理"};
+inline constexpr FixedText kJournalColumnTime{"\xCA\xB1\xBC\xE4",
+    "时间"};
+inline constexpr FixedText kJournalColumnOrder{"\xB6\xA9\xB5\xA5\xB1\xE0\xBA\xC5",
+    "订单编号"};
+inline constexpr FixedText kJournalColumnItem{"\xB1\xA6\xB1\xB4\xC3\xFB\xB3\xC6",
+    "宝贝名称"};
+inline constexpr FixedText kJournalColumnBuyer{"\xC2\xF2\xBC\xD2\xCD\xFA\xCD\xFA",
+    "买家旺旺"};
+inline constexpr FixedText kJournalColumnQuantity{"\xCA\xFD\xC1\xBF",
+    "数量"};
+inline constexpr FixedText kJournalColumnState{"\xD7\xB4\xCC\xAC",
+    "状态"};
+inline constexpr FixedText kJournalColumnAttempts{"\xB3\xA2\xCA\xD4\xB4\xCE\xCA\xFD",
+    "尝试次数"};
+inline constexpr FixedText kJournalColumnError{"\xD7\xEE\xBD\xFC\xB4\xED\xCE\xF3",
+    "最近错误"};
 inline constexpr FixedText kJournalFilterLabel{"\xD7\xB4\xCC\xAC\xC9\xB8\xD1\xA1\xA3\xBA",
-                                               "状态筛选："};
-inline constexpr FixedText kJournalFilterAll{"\xC8\xAB\xB2\xBF", "全部"};
-inline constexpr FixedText kJournalFilterOpen{"\xCE\xB4\xCD\xEA\xB3\xC9", "未完成"};
-inline constexpr FixedText kJournalResendButton{"\xB2\xB9\xB7\xA2", "补发"};
+    "状态筛选："};
+inline constexpr FixedText kJournalFilterAll{"\xC8\xAB\xB2\xBF",
+    "全部"};
+inline constexpr FixedText kJournalFilterOpen{"\xCE\xB4\xCD\xEA\xB3\xC9",
+    "未完成"};
+inline constexpr FixedText kJournalResendButton{"\xB2\xB9\xB7\xA2",
+    "补发"};
 inline constexpr FixedText kJournalDoneButton{"\xB1\xEA\xBC\xC7\xCE\xAA\xD2\xD1\xB4\xA6\xC0\xED",
-                                              "标记为已处理"};
-inline constexpr FixedText kJournalHistoryButton{"\xB2\xE9\xBF\xB4\xBC\xC7\xC2\xBC", "查看记录"};
-inline constexpr FixedText kJournalResendTitle{"\xB2\xB9\xB7\xA2\xC8\xB7\xC8\xCF", "补发确认"};
-inline constexpr FixedText kJournalResendPrompt{
-    "\xB0\xD1\xB8\xC3\xB6\xA9\xB5\xA5\xD2\xD1\xBC\xC7\xC2\xBC\xB5\xC4\xBF\xA8\xC3\xDC\xD4\xD9\xB4"
-    "\xCE\xB7\xA2\xCB\xCD\xB8\xF8\xC2\xF2\xBC\xD2 ",
+    "标记为已处理"};
+inline constexpr FixedText kJournalHistoryButton{"\xB2\xE9\xBF\xB4\xBC\xC7\xC2\xBC",
+    "查看记录"};
+inline constexpr FixedText kJournalResendTitle{"\xB2\xB9\xB7\xA2\xC8\xB7\xC8\xCF",
+    "补发确认"};
+inline constexpr FixedText kJournalResendPrompt{"\xB0\xD1\xB8\xC3\xB6\xA9\xB5\xA5\xD2\xD1\xBC\xC7\xC2\xBC\xB5\xC4\xBF\xA8\xC3\xDC\xD4\xD9\xB4\xCE\xB7\xA2\xCB\xCD\xB8\xF8\xC2\xF2\xBC\xD2 ",
     "把该订单已记录的卡密再次发送给买家 "};
-inline constexpr FixedText kJournalResendPromptTail{" \xC2\xF0\xA3\xBF", " 吗？"};
-inline constexpr FixedText kJournalResendDone{
-    "\xB2\xB9\xB7\xA2\xB5\xC4\xCF\xFB\xCF\xA2\xD2\xD1\xBD\xBB\xB8\xF8\xCD\xFA\xCD\xFA\xA1\xA3",
+inline constexpr FixedText kJournalResendPromptTail{" \xC2\xF0\xA3\xBF",
+    " 吗？"};
+inline constexpr FixedText kJournalResendDone{"\xB2\xB9\xB7\xA2\xB5\xC4\xCF\xFB\xCF\xA2\xD2\xD1\xBD\xBB\xB8\xF8\xCD\xFA\xCD\xFA\xA1\xA3",
     "补发的消息已交给旺旺。"};
 inline constexpr FixedText kJournalResendFailed{"\xB2\xB9\xB7\xA2\xCA\xA7\xB0\xDC\xA3\xBA",
-                                                "补发失败："};
+    "补发失败："};
 inline constexpr FixedText kJournalDoneTitle{"\xB1\xEA\xBC\xC7\xCE\xAA\xD2\xD1\xB4\xA6\xC0\xED",
-                                             "标记为已处理"};
-inline constexpr FixedText kJournalDonePrompt{
-    "\xB1\xEA\xBC\xC7\xBA\xF3\xB2\xBB\xD4\xD9\xD7\xD4\xB6\xAF\xD6\xD8\xCA\xD4\xB8\xC3\xB6\xA9\xB5"
-    "\xA5\xA1\xA3\xC8\xB7\xB6\xA8\xC2\xF0\xA3\xBF",
+    "标记为已处理"};
+inline constexpr FixedText kJournalDonePrompt{"\xB1\xEA\xBC\xC7\xBA\xF3\xB2\xBB\xD4\xD9\xD7\xD4\xB6\xAF\xD6\xD8\xCA\xD4\xB8\xC3\xB6\xA9\xB5\xA5\xA1\xA3\xC8\xB7\xB6\xA8\xC2\xF0\xA3\xBF",
     "标记后不再自动重试该订单。确定吗？"};
-inline constexpr FixedText kJournalHistoryTitle{"\xB6\xA9\xB5\xA5\xBC\xC7\xC2\xBC ", "订单记录 "};
-inline constexpr FixedText kJournalNoSelection{
-    "\xC7\xEB\xCF\xC8\xD1\xA1\xD4\xF1\xD2\xBB\xB8\xF6\xB6\xA9\xB5\xA5\xA1\xA3",
+inline constexpr FixedText kJournalHistoryTitle{"\xB6\xA9\xB5\xA5\xBC\xC7\xC2\xBC ",
+    "订单记录 "};
+inline constexpr FixedText kJournalNoSelection{"\xC7\xEB\xCF\xC8\xD1\xA1\xD4\xF1\xD2\xBB\xB8\xF6\xB6\xA9\xB5\xA5\xA1\xA3",
     "请先选择一个订单。"};
-inline constexpr FixedText kJournalUnusable{
-    "\xB7\xA2\xBB\xF5\xC8\xD5\xD6\xBE\xCE\xC4\xBC\xFE\xCE\xDE\xB7\xA8\xCA\xB9\xD3\xC3\xA3\xAC\xD7"
-    "\xD4\xB6\xAF\xB7\xA2\xBB\xF5\xD2\xD1\xD4\xDD\xCD\xA3\xA3\xBA",
+inline constexpr FixedText kJournalUnusable{"\xB7\xA2\xBB\xF5\xC8\xD5\xD6\xBE\xCE\xC4\xBC\xFE\xCE\xDE\xB7\xA8\xCA\xB9\xD3\xC3\xA3\xAC\xD7\xD4\xB6\xAF\xB7\xA2\xBB\xF5\xD2\xD1\xD4\xDD\xCD\xA3\xA3\xBA",
     "发货日志文件无法使用，自动发货已暂停："};
 inline constexpr FixedText kJournalEventAllotted{"\xC8\xA1\xBF\xA8\xB2\xA2\xBC\xC7\xC2\xBC",
-                                                 "取卡并记录"};
-inline constexpr FixedText kJournalEventAttempt{"\xD4\xD9\xB4\xCE\xB3\xA2\xCA\xD4", "再次尝试"};
-inline constexpr FixedText kJournalEventHandedOver{
-    "\xCF\xFB\xCF\xA2\xD2\xD1\xBD\xBB\xB8\xF8\xCD\xFA\xCD\xFA", "消息已交给旺旺"};
+    "取卡并记录"};
+inline constexpr FixedText kJournalEventAttempt{"\xD4\xD9\xB4\xCE\xB3\xA2\xCA\xD4",
+    "再次尝试"};
+inline constexpr FixedText kJournalEventHandedOver{"\xCF\xFB\xCF\xA2\xD2\xD1\xBD\xBB\xB8\xF8\xCD\xFA\xCD\xFA",
+    "消息已交给旺旺"};
 inline constexpr FixedText kJournalEventMessageFailed{"\xCF\xFB\xCF\xA2\xCE\xB4\xB7\xA2\xB3\xF6",
-                                                      "消息未发出"};
-inline constexpr FixedText kJournalEventConsigned{
-    "\xB7\xA2\xBB\xF5\xC7\xEB\xC7\xF3\xB3\xC9\xB9\xA6", "发货请求成功"};
-inline constexpr FixedText kJournalEventConsignFailed{
-    "\xB7\xA2\xBB\xF5\xC7\xEB\xC7\xF3\xCA\xA7\xB0\xDC", "发货请求失败"};
-inline constexpr FixedText kJournalEventAbsent{
-    "\xB2\xBB\xD4\xDA\xB4\xFD\xB7\xA2\xBB\xF5\xC1\xD0\xB1\xED\xD6\xD0", "不在待发货列表中"};
+    "消息未发出"};
+inline constexpr FixedText kJournalEventConsigned{"\xB7\xA2\xBB\xF5\xC7\xEB\xC7\xF3\xB3\xC9\xB9\xA6",
+    "发货请求成功"};
+inline constexpr FixedText kJournalEventConsignFailed{"\xB7\xA2\xBB\xF5\xC7\xEB\xC7\xF3\xCA\xA7\xB0\xDC",
+    "发货请求失败"};
+inline constexpr FixedText kJournalEventAbsent{"\xB2\xBB\xD4\xDA\xB4\xFD\xB7\xA2\xBB\xF5\xC1\xD0\xB1\xED\xD6\xD0",
+    "不在待发货列表中"};
 inline constexpr FixedText kJournalEventShipped{"\xC8\xB7\xC8\xCF\xD2\xD1\xB7\xA2\xBB\xF5",
-                                                "确认已发货"};
-inline constexpr FixedText kJournalEventLeftList{
-    "\xD2\xD1\xC0\xEB\xBF\xAA\xB4\xFD\xB7\xA2\xBB\xF5\xC1\xD0\xB1\xED", "已离开待发货列表"};
-inline constexpr FixedText kJournalEventNeedsSeller{
-    "\xD6\xD8\xCA\xD4\xD3\xC3\xBE\xA1\xA3\xAC\xD0\xE8\xD2\xAA\xC2\xF4\xBC\xD2\xB4\xA6\xC0\xED",
+    "确认已发货"};
+inline constexpr FixedText kJournalEventLeftList{"\xD2\xD1\xC0\xEB\xBF\xAA\xB4\xFD\xB7\xA2\xBB\xF5\xC1\xD0\xB1\xED",
+    "已离开待发货列表"};
+inline constexpr FixedText kJournalEventNeedsSeller{"\xD6\xD8\xCA\xD4\xD3\xC3\xBE\xA1\xA3\xAC\xD0\xE8\xD2\xAA\xC2\xF4\xBC\xD2\xB4\xA6\xC0\xED",
     "重试用尽，需要卖家处理"};
-inline constexpr FixedText kJournalEventBeforeJournal{
-    "\xB7\xA2\xBB\xF5\xC8\xD5\xD6\xBE\xD6\xAE\xC7\xB0\xB5\xC4\xB6\xA9\xB5\xA5",
+inline constexpr FixedText kJournalEventBeforeJournal{"\xB7\xA2\xBB\xF5\xC8\xD5\xD6\xBE\xD6\xAE\xC7\xB0\xB5\xC4\xB6\xA9\xB5\xA5",
     "发货日志之前的订单"};
-inline constexpr FixedText kJournalEventClockBack{
-    "\xCA\xB1\xD6\xD3\xBB\xD8\xB2\xA6\xA3\xAC\xD6\xD8\xCA\xD4\xCA\xB1\xBC\xE4\xD2\xD1\xB5\xF7\xD5"
-    "\xFB",
+inline constexpr FixedText kJournalEventClockBack{"\xCA\xB1\xD6\xD3\xBB\xD8\xB2\xA6\xA3\xAC\xD6\xD8\xCA\xD4\xCA\xB1\xBC\xE4\xD2\xD1\xB5\xF7\xD5\xFB",
     "时钟回拨，重试时间已调整"};
-inline constexpr FixedText kJournalEventResent{"\xC2\xF4\xBC\xD2\xB2\xB9\xB7\xA2", "卖家补发"};
-inline constexpr FixedText kJournalEventDoneByHand{
-    "\xC2\xF4\xBC\xD2\xB1\xEA\xBC\xC7\xCE\xAA\xD2\xD1\xB4\xA6\xC0\xED", "卖家标记为已处理"};
-inline constexpr FixedText kJournalEventStillListed{
-    "\xB7\xA2\xBB\xF5\xBA\xF3\xC8\xD4\xD4\xDA\xC1\xD0\xB1\xED\xD6\xD0", "发货后仍在列表中"};
-inline constexpr FixedText kMdashEntity{"&mdash;", "&mdash;"};
-inline constexpr FixedText kEmDash{"\xA1\xAA", "—"};
-inline constexpr FixedText kTitlePattern{
-    "<a style=\"line-height:16px;\" target=\"_blank\" title=\"(.*\?)\"",
+inline constexpr FixedText kJournalEventResent{"\xC2\xF4\xBC\xD2\xB2\xB9\xB7\xA2",
+    "卖家补发"};
+inline constexpr FixedText kJournalEventDoneByHand{"\xC2\xF4\xBC\xD2\xB1\xEA\xBC\xC7\xCE\xAA\xD2\xD1\xB4\xA6\xC0\xED",
+    "卖家标记为已处理"};
+inline constexpr FixedText kJournalEventStillListed{"\xB7\xA2\xBB\xF5\xBA\xF3\xC8\xD4\xD4\xDA\xC1\xD0\xB1\xED\xD6\xD0",
+    "发货后仍在列表中"};
+inline constexpr FixedText kMdashEntity{"&mdash;",
+    "&mdash;"};
+inline constexpr FixedText kEmDash{"\xA1\xAA",
+    "—"};
+inline constexpr FixedText kTitlePattern{"<a style=\"line-height:16px;\" target=\"_blank\" title=\"(.*\?)\"",
     "<a style=\"line-height:16px;\" target=\"_blank\" title=\"(.*\?)\""};
-inline constexpr FixedText kUnitPricePattern{
-    "<li class=\"total\">\x0D\x0A                \x09\x09\x09\x09    \x09(.*\?)\xA1\xC1 "
-    ".*\?\x0D\x0A                \x09\x09\x09\x09    </li>",
-    "<li class=\"total\">\r\n                \t\t\t\t    \t(.*\?)× .*\?\r\n                "
-    "\t\t\t\t    </li>"};
-inline constexpr FixedText kTradeStatusPattern{
-    "<strong class=\"J_TradeStatus status .*\?\">(.*\?)</strong>",
+inline constexpr FixedText kUnitPricePattern{"<li class=\"total\">\x0D\x0A                \x09\x09\x09\x09    \x09(.*\?)\xA1\xC1 .*\?\x0D\x0A                \x09\x09\x09\x09    </li>",
+    "<li class=\"total\">\r\n                \t\t\t\t    \t(.*\?)× .*\?\r\n                \t\t\t\t    </li>"};
+inline constexpr FixedText kTradeStatusPattern{"<strong class=\"J_TradeStatus status .*\?\">(.*\?)</strong>",
     "<strong class=\"J_TradeStatus status .*\?\">(.*\?)</strong>"};
-inline constexpr FixedText kBuyerNickPattern{
-    "<span class=\"ww ww:token\" ww:params=\"nick=(.*\?)&amp;",
+inline constexpr FixedText kBuyerNickPattern{"<span class=\"ww ww:token\" ww:params=\"nick=(.*\?)&amp;",
     "<span class=\"ww ww:token\" ww:params=\"nick=(.*\?)&amp;"};
-inline constexpr FixedText kOrderNumberPattern{
-    "<span class=\"order-number\">\xB6\xA9\xB5\xA5\xB1\xE0\xBA\xC5\xA3\xBA(.*\?)</span>",
+inline constexpr FixedText kOrderNumberPattern{"<span class=\"order-number\">\xB6\xA9\xB5\xA5\xB1\xE0\xBA\xC5\xA3\xBA(.*\?)</span>",
     "<span class=\"order-number\">订单编号：(.*\?)</span>"};
-inline constexpr FixedText kQuantityPattern{
-    "<li class=\"total\">\x0D\x0A                \x09\x09\x09\x09    \x09.*\?\xA1\xC1 "
-    "(.*\?)\x0D\x0A                \x09\x09\x09\x09    </li>",
-    "<li class=\"total\">\r\n                \t\t\t\t    \t.*\?× (.*\?)\r\n                "
-    "\t\t\t\t    </li>"};
-inline constexpr FixedText kOrderIdPattern{"order_id=(.*\?)&", "order_id=(.*\?)&"};
-inline constexpr FixedText kOrderListPath{"/user/order_list_new.htm", "/user/order_list_new.htm"};
-inline constexpr FixedText kBaseInfoPath{"/user/baseInfoSet.htm", "/user/baseInfoSet.htm"};
+inline constexpr FixedText kQuantityPattern{"<li class=\"total\">\x0D\x0A                \x09\x09\x09\x09    \x09.*\?\xA1\xC1 (.*\?)\x0D\x0A                \x09\x09\x09\x09    </li>",
+    "<li class=\"total\">\r\n                \t\t\t\t    \t.*\?× (.*\?)\r\n                \t\t\t\t    </li>"};
+inline constexpr FixedText kOrderIdPattern{"order_id=(.*\?)&",
+    "order_id=(.*\?)&"};
+inline constexpr FixedText kOrderListPath{"/user/order_list_new.htm",
+    "/user/order_list_new.htm"};
+inline constexpr FixedText kBaseInfoPath{"/user/baseInfoSet.htm",
+    "/user/baseInfoSet.htm"};
 inline constexpr FixedText kConsignPathHead{"/user/consign_dummy.htm\?trade_id=",
-                                            "/user/consign_dummy.htm\?trade_id="};
-inline constexpr FixedText kConsignOrderId{"&order_id=", "&order_id="};
-inline constexpr FixedText kConsignBody{
-    "source=&callUrl=&action=user%2Fconsign_action&event_submit_do_dummy=anything&_fmw.n._0.g=%C4%"
-    "FA%BF%C9%D2%D4%D4%DA%B4%CB%CA%E4%C8%EB%B1%B8%CD%FC%D0%C5%CF%A2%A3%A8%BD%F6%C2%F4%BC%D2%D7%D4%"
-    "BC%BA%BF%C9%BC%FB%A3%A9%A1%A3",
-    "source=&callUrl=&action=user%2Fconsign_action&event_submit_do_dummy=anything&_fmw.n._0.g=%C4%"
-    "FA%BF%C9%D2%D4%D4%DA%B4%CB%CA%E4%C8%EB%B1%B8%CD%FC%D0%C5%CF%A2%A3%A8%BD%F6%C2%F4%BC%D2%D7%D4%"
-    "BC%BA%BF%C9%BC%FB%A3%A9%A1%A3"};
-inline constexpr FixedText kConsignMemo{
-    "\xC4\xFA\xBF\xC9\xD2\xD4\xD4\xDA\xB4\xCB\xCA\xE4\xC8\xEB\xB1\xB8\xCD\xFC\xD0\xC5\xCF\xA2\xA3"
-    "\xA8\xBD\xF6\xC2\xF4\xBC\xD2\xD7\xD4\xBC\xBA\xBF\xC9\xBC\xFB\xA3\xA9\xA1\xA3",
+    "/user/consign_dummy.htm\?trade_id="};
+inline constexpr FixedText kConsignOrderId{"&order_id=",
+    "&order_id="};
+inline constexpr FixedText kConsignBody{"source=&callUrl=&action=user%2Fconsign_action&event_submit_do_dummy=anything&_fmw.n._0.g=%C4%FA%BF%C9%D2%D4%D4%DA%B4%CB%CA%E4%C8%EB%B1%B8%CD%FC%D0%C5%CF%A2%A3%A8%BD%F6%C2%F4%BC%D2%D7%D4%BC%BA%BF%C9%BC%FB%A3%A9%A1%A3",
+    "source=&callUrl=&action=user%2Fconsign_action&event_submit_do_dummy=anything&_fmw.n._0.g=%C4%FA%BF%C9%D2%D4%D4%DA%B4%CB%CA%E4%C8%EB%B1%B8%CD%FC%D0%C5%CF%A2%A3%A8%BD%F6%C2%F4%BC%D2%D7%D4%BC%BA%BF%C9%BC%FB%A3%A9%A1%A3"};
+inline constexpr FixedText kConsignMemo{"\xC4\xFA\xBF\xC9\xD2\xD4\xD4\xDA\xB4\xCB\xCA\xE4\xC8\xEB\xB1\xB8\xCD\xFC\xD0\xC5\xCF\xA2\xA3\xA8\xBD\xF6\xC2\xF4\xBC\xD2\xD7\xD4\xBC\xBA\xBF\xC9\xBC\xFB\xA3\xA9\xA1\xA3",
     "您可以在此输入备忘信息（仅卖家自己可见）。"};
-inline constexpr FixedText kLoginMarkerQuick{"quicklogin", "quicklogin"};
-inline constexpr FixedText kLoginMarkerMyTaobao{"my_taobao", "my_taobao"};
+inline constexpr FixedText kLoginMarkerQuick{"quicklogin",
+    "quicklogin"};
+inline constexpr FixedText kLoginMarkerMyTaobao{"my_taobao",
+    "my_taobao"};
 inline constexpr FixedText kUserAgent{"Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)",
-                                      "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)"};
-inline constexpr FixedText kAcceptProbe{"Accept: ", "Accept: "};
-inline constexpr FixedText kAcceptLine{
-    "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/x-shockwave-flash, "
-    "application/vnd.ms-excel, application/vnd.ms-powerpoint, application/msword, */*\x0D\x0A",
-    "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/x-shockwave-flash, "
-    "application/vnd.ms-excel, application/vnd.ms-powerpoint, application/msword, */*\r\n"};
-inline constexpr FixedText kRefererProbe{"Referer: ", "Referer: "};
-inline constexpr FixedText kAcceptLanguageProbe{"Accept-Language: ", "Accept-Language: "};
+    "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)"};
+inline constexpr FixedText kAcceptProbe{"Accept: ",
+    "Accept: "};
+inline constexpr FixedText kAcceptLine{"Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/x-shockwave-flash, application/vnd.ms-excel, application/vnd.ms-powerpoint, application/msword, */*\x0D\x0A",
+    "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/x-shockwave-flash, application/vnd.ms-excel, application/vnd.ms-powerpoint, application/msword, */*\r\n"};
+inline constexpr FixedText kRefererProbe{"Referer: ",
+    "Referer: "};
+inline constexpr FixedText kAcceptLanguageProbe{"Accept-Language: ",
+    "Accept-Language: "};
 inline constexpr FixedText kAcceptLanguageLine{"Accept-Language: zh-cn\x0D\x0A",
-                                               "Accept-Language: zh-cn\r\n"};
-inline constexpr FixedText kContentTypeProbe{"Content-Type: ", "Content-Type: "};
-inline constexpr FixedText kContentTypeLine{
-    "Content-Type: application/x-www-form-urlencoded\x0D\x0A",
+    "Accept-Language: zh-cn\r\n"};
+inline constexpr FixedText kContentTypeProbe{"Content-Type: ",
+    "Content-Type: "};
+inline constexpr FixedText kContentTypeLine{"Content-Type: application/x-www-form-urlencoded\x0D\x0A",
     "Content-Type: application/x-www-form-urlencoded\r\n"};
-inline constexpr FixedText kContentLengthProbe{"Content-Length:", "Content-Length:"};
-inline constexpr FixedText kCookieLineHead{"Cookie: ", "Cookie: "};
-inline constexpr FixedText kSetCookieMarker{"Set-Cookie:", "Set-Cookie:"};
-inline constexpr FixedText kSetCookieLineMarker{"Set-Cookie", "Set-Cookie"};
-inline constexpr FixedText kProductTitle{"Quorvel", "Quorvel"};
-inline constexpr FixedText kStatusRunTime{"\xD4\xCB\xD0\xD0\xCA\xB1\xBC\xE4\xA3\xBA", "运行时间："};
-inline constexpr FixedText kStatusRunTimeValue{"00:00:00", "00:00:00"};
+inline constexpr FixedText kContentLengthProbe{"Content-Length:",
+    "Content-Length:"};
+inline constexpr FixedText kCookieLineHead{"Cookie: ",
+    "Cookie: "};
+inline constexpr FixedText kSetCookieMarker{"Set-Cookie:",
+    "Set-Cookie:"};
+inline constexpr FixedText kSetCookieLineMarker{"Set-Cookie",
+    "Set-Cookie"};
+inline constexpr FixedText kProductTitle{"Quorvel",
+    "Quorvel"};
+inline constexpr FixedText kStatusRunTime{"\xD4\xCB\xD0\xD0\xCA\xB1\xBC\xE4\xA3\xBA",
+    "运行时间："};
+inline constexpr FixedText kStatusRunTimeValue{"00:00:00",
+    "00:00:00"};
 inline constexpr FixedText kStatusDelivered{"\xB3\xC9\xB9\xA6\xB7\xA2\xBB\xF5\xA3\xBA",
-                                            "成功发货："};
-inline constexpr FixedText kStatusDeliveredValue{"0 \xBC\xFE", "0 件"};
+    "成功发货："};
+inline constexpr FixedText kStatusDeliveredValue{"0 \xBC\xFE",
+    "0 件"};
 inline constexpr FixedText kStatusTurnover{"\xBD\xBB\xD2\xD7\xBD\xF0\xB6\xEE\xA3\xBA",
-                                           "交易金额："};
-inline constexpr FixedText kStatusTurnoverValue{"0 \xD4\xAA", "0 元"};
-inline constexpr FixedText kTabLogin{
-    "\xB5\xC7\xC2\xBD\xCC\xD4\xB1\xA6\xD5\xCA\xBA\xC5("
-    "\xD6\xA7\xB3\xD6\xCD\xFA\xCD\xFA\xD4\xDA\xCF\xDF\xD2\xBB\xBC\xFC\xB5\xC7\xC2\xBC)",
+    "交易金额："};
+inline constexpr FixedText kStatusTurnoverValue{"0 \xD4\xAA",
+    "0 元"};
+inline constexpr FixedText kTabLogin{"\xB5\xC7\xC2\xBD\xCC\xD4\xB1\xA6\xD5\xCA\xBA\xC5(\xD6\xA7\xB3\xD6\xCD\xFA\xCD\xFA\xD4\xDA\xCF\xDF\xD2\xBB\xBC\xFC\xB5\xC7\xC2\xBC)",
     "登陆淘宝帐号(支持旺旺在线一键登录)"};
 inline constexpr FixedText kTabLoggedIn{"\xB5\xEA\xC6\xCC\xB7\xA2\xBB\xF5\xC9\xE8\xD6\xC3",
-                                        "店铺发货设置"};
-inline constexpr FixedText kTabDelivered{"\xD2\xD1\xB7\xA2\xBF\xA8\xC3\xDC", "已发卡密"};
-inline constexpr FixedText kTabStock{"\xBF\xA8\xC3\xDC\xB9\xDC\xC0\xED", "卡密管理"};
-inline constexpr FixedText kTabHelp{"\xC8\xED\xBC\xFE\xB0\xEF\xD6\xFA", "软件帮助"};
-inline constexpr FixedText kNameNotice{
-    "\xA1\xEF "
-    "\xD7\xA2\xD2\xE2\xA3\xBA\xCC\xED\xBC\xD3\xB5\xBD\xC1\xD0\xB1\xED\xB5\xC4\xC9\xCC\xC6\xB7\xC3"
-    "\xFB\xB3\xC6\xB1\xD8\xD0\xEB\xD3\xEB\xC4\xFA\xB5\xEA\xC6\xCC\xD6\xD0\xB5\xC4\xC9\xCC\xC6\xB7"
-    "\xC3\xFB\xB3\xC6\xCD\xEA\xC8\xAB\xD2\xBB\xD6\xC2\xA3\xAC\xB7\xF1\xD4\xF2\xBD\xAB\xB2\xBB\xC4"
-    "\xDC\xD5\xFD\xB3\xA3\xB7\xA2\xBB\xF5",
+    "店铺发货设置"};
+inline constexpr FixedText kTabDelivered{"\xD2\xD1\xB7\xA2\xBF\xA8\xC3\xDC",
+    "已发卡密"};
+inline constexpr FixedText kTabStock{"\xBF\xA8\xC3\xDC\xB9\xDC\xC0\xED",
+    "卡密管理"};
+inline constexpr FixedText kTabHelp{"\xC8\xED\xBC\xFE\xB0\xEF\xD6\xFA",
+    "软件帮助"};
+inline constexpr FixedText kNameNotice{"\xA1\xEF \xD7\xA2\xD2\xE2\xA3\xBA\xCC\xED\xBC\xD3\xB5\xBD\xC1\xD0\xB1\xED\xB5\xC4\xC9\xCC\xC6\xB7\xC3\xFB\xB3\xC6\xB1\xD8\xD0\xEB\xD3\xEB\xC4\xFA\xB5\xEA\xC6\xCC\xD6\xD0\xB5\xC4\xC9\xCC\xC6\xB7\xC3\xFB\xB3\xC6\xCD\xEA\xC8\xAB\xD2\xBB\xD6\xC2\xA3\xAC\xB7\xF1\xD4\xF2\xBD\xAB\xB2\xBB\xC4\xDC\xD5\xFD\xB3\xA3\xB7\xA2\xBB\xF5",
     "★ 注意：添加到列表的商品名称必须与您店铺中的商品名称完全一致，否则将不能正常发货"};
-inline constexpr FixedText kNameLabel{"\xC9\xCC\xC6\xB7\xC3\xFB\xB3\xC6\xA3\xBA", "商品名称："};
-inline constexpr FixedText kNameHint{
-    " \xA1\xFA "
-    "\xD4\xDA\xB4\xCB\xB4\xA6\xCA\xE4\xC8\xEB\xD0\xE8\xD2\xAA\xCC\xED\xBC\xD3\xBC\xE0\xCA\xD3\xB5"
-    "\xC4\xC9\xCC\xC6\xB7\xC3\xFB\xB3\xC6",
+inline constexpr FixedText kNameLabel{"\xC9\xCC\xC6\xB7\xC3\xFB\xB3\xC6\xA3\xBA",
+    "商品名称："};
+inline constexpr FixedText kNameHint{" \xA1\xFA \xD4\xDA\xB4\xCB\xB4\xA6\xCA\xE4\xC8\xEB\xD0\xE8\xD2\xAA\xCC\xED\xBC\xD3\xBC\xE0\xCA\xD3\xB5\xC4\xC9\xCC\xC6\xB7\xC3\xFB\xB3\xC6",
     " → 在此处输入需要添加监视的商品名称"};
 inline constexpr FixedText kAddToListButton{"\xCC\xED\xBC\xD3\xB5\xBD\xC1\xD0\xB1\xED",
-                                            "添加到列表"};
-inline constexpr FixedText kWatchColumnName{
-    "\xD7\xD4\xB6\xAF\xB7\xA2\xBB\xF5\xC9\xCC\xC6\xB7\xC3\xFB\xB3\xC6("
-    "\xB9\xB4\xD1\xA1\xBA\xF3\xBD\xAB\xD7\xD4\xB6\xAF\xB7\xA2\xBB\xF5)",
+    "添加到列表"};
+inline constexpr FixedText kWatchColumnName{"\xD7\xD4\xB6\xAF\xB7\xA2\xBB\xF5\xC9\xCC\xC6\xB7\xC3\xFB\xB3\xC6(\xB9\xB4\xD1\xA1\xBA\xF3\xBD\xAB\xD7\xD4\xB6\xAF\xB7\xA2\xBB\xF5)",
     "自动发货商品名称(勾选后将自动发货)"};
-inline constexpr FixedText kWatchColumnState{"\xBC\xE0\xCA\xD3\xD7\xB4\xCC\xAC", "监视状态"};
-inline constexpr FixedText kRenameButton{"\xB8\xFC\xB8\xC4\xC3\xFB\xB3\xC6", "更改名称"};
-inline constexpr FixedText kDeleteItemButton{"\xC9\xBE\xB3\xFD\xC9\xCC\xC6\xB7", "删除商品"};
-inline constexpr FixedText kWelcomeLabel{
-    " \xA1\xEF "
-    "\xBB\xB6\xD3\xAD\xB8\xF7\xCE\xBB\xC2\xF4\xBC\xD2\xD2\xBB\xC6\xF0\xCD\xEA\xC9\xC6,"
-    "\xC4\xDC\xC8\xC3\xCB\xFC\xB0\xEF\xD6\xFA\xB8\xFC\xB6\xE0\xB5\xC4\xCC\xD4\xB1\xA6\xD0\xC2\xCA"
-    "\xD6\xC2\xF4\xBC\xD2",
+inline constexpr FixedText kWatchColumnState{"\xBC\xE0\xCA\xD3\xD7\xB4\xCC\xAC",
+    "监视状态"};
+inline constexpr FixedText kRenameButton{"\xB8\xFC\xB8\xC4\xC3\xFB\xB3\xC6",
+    "更改名称"};
+inline constexpr FixedText kDeleteItemButton{"\xC9\xBE\xB3\xFD\xC9\xCC\xC6\xB7",
+    "删除商品"};
+inline constexpr FixedText kWelcomeLabel{" \xA1\xEF \xBB\xB6\xD3\xAD\xB8\xF7\xCE\xBB\xC2\xF4\xBC\xD2\xD2\xBB\xC6\xF0\xCD\xEA\xC9\xC6,\xC4\xDC\xC8\xC3\xCB\xFC\xB0\xEF\xD6\xFA\xB8\xFC\xB6\xE0\xB5\xC4\xCC\xD4\xB1\xA6\xD0\xC2\xCA\xD6\xC2\xF4\xBC\xD2",
     " ★ 欢迎各位卖家一起完善,能让它帮助更多的淘宝新手卖家"};
 inline constexpr FixedText kItemPanelHeader{" \xB1\xA6\xB1\xB4\xCA\xF4\xD0\xD4\xC9\xE8\xD6\xC3",
-                                            " 宝贝属性设置"};
-inline constexpr FixedText kItemPanelLabels{
-    "\xB1\xA6\xB1\xB4\xB1\xB8\xD7\xA2\xA3\xBA\x0D\x0A\x0D\x0A\x0D\x0A\xCF\xDE\xC5\xC4\xCA\xFD\xC1"
-    "\xBF\xA3\xBA\x0D\x0A\x0D\x0A\x0D\x0A\xD0\xE8\xD2\xAA\xBF\xA8\xC3\xDC\xA3\xBA",
+    " 宝贝属性设置"};
+inline constexpr FixedText kItemPanelLabels{"\xB1\xA6\xB1\xB4\xB1\xB8\xD7\xA2\xA3\xBA\x0D\x0A\x0D\x0A\x0D\x0A\xCF\xDE\xC5\xC4\xCA\xFD\xC1\xBF\xA3\xBA\x0D\x0A\x0D\x0A\x0D\x0A\xD0\xE8\xD2\xAA\xBF\xA8\xC3\xDC\xA3\xBA",
     "宝贝备注：\r\n\r\n\r\n限拍数量：\r\n\r\n\r\n需要卡密："};
 inline constexpr FixedText kDeliveryPanelHeader{" \xD7\xD4\xB6\xAF\xB7\xA2\xBB\xF5\xC9\xE8\xD6\xC3",
-                                                " 自动发货设置"};
-inline constexpr FixedText kIntervalLabel{
-    "\xB6\xA9\xB5\xA5\xC9\xA8\xC3\xE8\xBC\xE4\xB8\xF4(\xC3\xEB)\xA3\xBA", "订单扫描间隔(秒)："};
+    " 自动发货设置"};
+inline constexpr FixedText kIntervalLabel{"\xB6\xA9\xB5\xA5\xC9\xA8\xC3\xE8\xBC\xE4\xB8\xF4(\xC3\xEB)\xA3\xBA",
+    "订单扫描间隔(秒)："};
 inline constexpr FixedText kAutoDeliveryCheck{"\xBF\xAA\xC6\xF4\xD7\xD4\xB6\xAF\xB7\xA2\xBB\xF5",
-                                              "开启自动发货"};
-inline constexpr FixedText kStatusGroup{"\xD7\xB4\xCC\xAC", "状态"};
-inline constexpr FixedText kDeliveryOff{
-    "\xCE\xB4\xBF\xAA\xC6\xF4\xD7\xD4\xB6\xAF\xB7\xA2\xBB\xF5\xB9\xA6\xC4\xDC",
+    "开启自动发货"};
+inline constexpr FixedText kStatusGroup{"\xD7\xB4\xCC\xAC",
+    "状态"};
+inline constexpr FixedText kDeliveryOff{"\xCE\xB4\xBF\xAA\xC6\xF4\xD7\xD4\xB6\xAF\xB7\xA2\xBB\xF5\xB9\xA6\xC4\xDC",
     "未开启自动发货功能"};
-inline constexpr FixedText kDeliveryOnHead{
-    "\xD7\xD4\xB6\xAF\xB7\xA2\xBB\xF5\xC9\xA8\xC3\xE8\xCA\xB1\xBC\xE4\xA3\xBA",
+inline constexpr FixedText kDeliveryOnHead{"\xD7\xD4\xB6\xAF\xB7\xA2\xBB\xF5\xC9\xA8\xC3\xE8\xCA\xB1\xBC\xE4\xA3\xBA",
     "自动发货扫描时间："};
-inline constexpr FixedText kDeliveryOnTail{" \xC3\xEB", " 秒"};
-inline constexpr FixedText kApplyButton{"\xC9\xE8\xD6\xC3", "设置"};
-inline constexpr FixedText kWithCards{"\xD4\xDA\xCF\xDF\xBF\xA8\xC3\xDC", "在线卡密"};
-inline constexpr FixedText kWithoutCards{"\xCE\xDE\xD0\xE8\xBF\xA8\xC3\xDC", "无需卡密"};
-inline constexpr FixedText kDuplicateItemText{
-    "\xB1\xA6\xB1\xB4\xD2\xD1\xB4\xE6\xD4\xDA\xBC\xE0\xBF\xD8\xC1\xD0\xB1\xED\xA3\xA1",
+inline constexpr FixedText kDeliveryOnTail{" \xC3\xEB",
+    " 秒"};
+inline constexpr FixedText kApplyButton{"\xC9\xE8\xD6\xC3",
+    "设置"};
+inline constexpr FixedText kWithCards{"\xD4\xDA\xCF\xDF\xBF\xA8\xC3\xDC",
+    "在线卡密"};
+inline constexpr FixedText kWithoutCards{"\xCE\xDE\xD0\xE8\xBF\xA8\xC3\xDC",
+    "无需卡密"};
+inline constexpr FixedText kDuplicateItemText{"\xB1\xA6\xB1\xB4\xD2\xD1\xB4\xE6\xD4\xDA\xBC\xE0\xBF\xD8\xC1\xD0\xB1\xED\xA3\xA1",
     "宝贝已存在监控列表！"};
-inline constexpr FixedText kFailedTitle{"\xCA\xA7\xB0\xDC", "失败"};
-inline constexpr FixedText kRenameFailedText{
-    "\xD0\xDE\xB8\xC4\xB1\xA6\xB1\xB4\xD0\xC5\xCF\xA2\xB3\xF6\xB4\xED\xA3\xA1\xCE\xB4\xD6\xAA\xD4"
-    "\xAD\xD2\xF2\xA3\xA1",
+inline constexpr FixedText kFailedTitle{"\xCA\xA7\xB0\xDC",
+    "失败"};
+inline constexpr FixedText kRenameFailedText{"\xD0\xDE\xB8\xC4\xB1\xA6\xB1\xB4\xD0\xC5\xCF\xA2\xB3\xF6\xB4\xED\xA3\xA1\xCE\xB4\xD6\xAA\xD4\xAD\xD2\xF2\xA3\xA1",
     "修改宝贝信息出错！未知原因！"};
-inline constexpr FixedText kRenamePromptTail{
-    " - \xC7\xEB\xCA\xE4\xC8\xEB\xD0\xC2\xB5\xC4\xB1\xA6\xB1\xB4\xC3\xFB\xB3\xC6",
+inline constexpr FixedText kRenamePromptTail{" - \xC7\xEB\xCA\xE4\xC8\xEB\xD0\xC2\xB5\xC4\xB1\xA6\xB1\xB4\xC3\xFB\xB3\xC6",
     " - 请输入新的宝贝名称"};
 inline constexpr FixedText kRenameTitle{"\xB1\xA6\xB1\xB4\xC3\xFB\xB3\xC6\xD0\xDE\xB8\xC4",
-                                        "宝贝名称修改"};
-inline constexpr FixedText kChooserLabel{"\xB7\xA2\xBB\xF5\xB1\xA6\xB1\xB4\xA3\xBA", "发货宝贝："};
+    "宝贝名称修改"};
+inline constexpr FixedText kChooserLabel{"\xB7\xA2\xBB\xF5\xB1\xA6\xB1\xB4\xA3\xBA",
+    "发货宝贝："};
 inline constexpr FixedText kEntryPanelHeader{" \xBF\xA8\xC3\xDC\xC8\xEB\xBF\xE2\xC9\xE8\xD6\xC3",
-                                             " 卡密入库设置"};
-inline constexpr FixedText kCardHint{
-    " \xA1\xFA "
-    "\xD4\xDA\xB4\xCB\xB4\xA6\xCA\xE4\xC8\xEB\xD0\xE8\xD2\xAA\xCC\xED\xBC\xD3\xC8\xEB\xBF\xE2\xB5"
-    "\xC4\xBF\xA8\xC3\xDC\xD2\xD4\xBC\xB0\xBF\xA8\xBA\xC5\x0D\x0A\xB8\xF1\xCA\xBD\xA3\xBA\x0D\x0A"
-    "\xBF\xA8\xC3\xDC \xBF\xA8\xBA\xC5\x0D\x0A\xBF\xA8\xC3\xDC"
-    "1 \xBF\xA8\xBA\xC5"
-    "1\x0D\x0A\xBF\xA8\xC3\xDC"
-    "2 \xBF\xA8\xC3\xDC"
-    "2\x0D\x0A\xD7\xA2\xA3\xBA\xBE\xCD\xCB\xE3\xC3\xBB\xD3\xD0\xBF\xA8\xC3\xDC\xA3\xAC\xD2\xB2\xD2"
-    "\xAA\xCC\xEE"
-    "0",
-    " → 在此处输入需要添加入库的卡密以及卡号\r\n格式：\r\n卡密 卡号\r\n卡密1 卡号1\r\n卡密2 "
-    "卡密2\r\n注：就算没有卡密，也要填0"};
-inline constexpr FixedText kAddStockButton{"\xD4\xF6\xBC\xD3\xC8\xEB\xBF\xE2", "增加入库"};
+    " 卡密入库设置"};
+inline constexpr FixedText kCardHint{" \xA1\xFA \xD4\xDA\xB4\xCB\xB4\xA6\xCA\xE4\xC8\xEB\xD0\xE8\xD2\xAA\xCC\xED\xBC\xD3\xC8\xEB\xBF\xE2\xB5\xC4\xBF\xA8\xC3\xDC\xD2\xD4\xBC\xB0\xBF\xA8\xBA\xC5\x0D\x0A\xB8\xF1\xCA\xBD\xA3\xBA\x0D\x0A\xBF\xA8\xC3\xDC \xBF\xA8\xBA\xC5\x0D\x0A\xBF\xA8\xC3\xDC" "1 \xBF\xA8\xBA\xC5" "1\x0D\x0A\xBF\xA8\xC3\xDC" "2 \xBF\xA8\xC3\xDC" "2\x0D\x0A\xD7\xA2\xA3\xBA\xBE\xCD\xCB\xE3\xC3\xBB\xD3\xD0\xBF\xA8\xC3\xDC\xA3\xAC\xD2\xB2\xD2\xAA\xCC\xEE" "0",
+    " → 在此处输入需要添加入库的卡密以及卡号\r\n格式：\r\n卡密 卡号\r\n卡密1 卡号1\r\n卡密2 卡密2\r\n注：就算没有卡密，也要填0"};
+inline constexpr FixedText kAddStockButton{"\xD4\xF6\xBC\xD3\xC8\xEB\xBF\xE2",
+    "增加入库"};
 inline constexpr FixedText kStockPanelHeader{" \xBF\xE2\xB4\xE6\xBF\xA8\xC3\xDC\xB9\xDC\xC0\xED",
-                                             " 库存卡密管理"};
-inline constexpr FixedText kStockColumnNumber{"\xBF\xA8\xBA\xC5", "卡号"};
-inline constexpr FixedText kStockColumnPassword{"\xBF\xA8\xC3\xDC", "卡密"};
-inline constexpr FixedText kStockColumnId{"Sqlid", "Sqlid"};
-inline constexpr FixedText kDeleteStockButton{"\xC9\xBE\xB3\xFD\xBF\xE2\xB4\xE6", "删除库存"};
-inline constexpr FixedText kEditNumberButton{"\xD0\xDE\xB8\xC4\xBF\xA8\xBA\xC5", "修改卡号"};
-inline constexpr FixedText kEditPasswordButton{"\xD0\xDE\xB8\xC4\xBF\xA8\xC3\xDC", "修改卡密"};
+    " 库存卡密管理"};
+inline constexpr FixedText kStockColumnNumber{"\xBF\xA8\xBA\xC5",
+    "卡号"};
+inline constexpr FixedText kStockColumnPassword{"\xBF\xA8\xC3\xDC",
+    "卡密"};
+inline constexpr FixedText kStockColumnId{"Sqlid",
+    "Sqlid"};
+inline constexpr FixedText kDeleteStockButton{"\xC9\xBE\xB3\xFD\xBF\xE2\xB4\xE6",
+    "删除库存"};
+inline constexpr FixedText kEditNumberButton{"\xD0\xDE\xB8\xC4\xBF\xA8\xBA\xC5",
+    "修改卡号"};
+inline constexpr FixedText kEditPasswordButton{"\xD0\xDE\xB8\xC4\xBF\xA8\xC3\xDC",
+    "修改卡密"};
 
 // Every text above, for the test that checks the bytes against a conversion.
 inline constexpr FixedText kAllFixedTexts[] = {
@@ -430,6 +454,9 @@ inline constexpr FixedText kAllFixedTexts[] = {
     kUpdateNotesPath,
     kUpdateAddressPath,
     kMakerPageUrl,
+    kAlreadyRunningTitle,
+    kAlreadyRunningHead,
+    kAlreadyRunningTail,
     kImMissingText,
     kErrorTitle,
     kImRegistryKey,

@@ -8,7 +8,7 @@
 #include <functional>
 #include <set>
 
-namespace quorvel::reliability {
+namespace quorvel::testing {
 namespace {
 
 using crashtest::CheckInvariants;
@@ -242,4 +242,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, InvariantCheckBroken, ::testing::ValuesIn(kBroke
                          });
 
 } // namespace
-} // namespace quorvel::reliability
+} // namespace quorvel::testing
