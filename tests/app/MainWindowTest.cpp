@@ -213,12 +213,14 @@ TEST_F(MainWindowTest, PageKeysSwitchPagesFromAnyFocusAndWrap) {
         {"编辑框1", Qt::Key_Tab, ctrl, 1},
         {"高级表格1", Qt::Key_PageDown, ctrl, 2},
         {"编辑框3", Qt::Key_Tab, ctrl, 3},
+        {nullptr, Qt::Key_PageDown, ctrl, 4},
         {nullptr, Qt::Key_PageDown, ctrl, 0},
-        {"超级列表框1", Qt::Key_PageUp, ctrl, 3},
+        {"超级列表框1", Qt::Key_PageUp, ctrl, 4},
+        {nullptr, Qt::Key_Backtab, ctrlShift, 3},
         {nullptr, Qt::Key_Backtab, ctrlShift, 2},
         {"超级列表框2", Qt::Key_Backtab, ctrlShift, 1},
         {"高级表格1", Qt::Key_PageUp, ctrl, 0},
-        {"编辑框1", Qt::Key_Backtab, ctrlShift, 3},
+        {"编辑框1", Qt::Key_Backtab, ctrlShift, 4},
     };
     auto* cardBox = qobject_cast<QPlainTextEdit*>(control("编辑框3"));
     ASSERT_NE(cardBox, nullptr);

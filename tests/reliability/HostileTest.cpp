@@ -116,21 +116,26 @@ TEST_F(HostileRoad, MarketDyingMidPassGivesNoKeyTwice) {
 class ImMoods : public HostileRoad, public ::testing::WithParamInterface<ImMood> {};
 
 // A message that is not handed over leaves the keys recorded under the order (so no later pass
-// gives them again) and the order unshipped until its message is sent again.
+// gives them again) and the order unshipped until its message is sent again; the pass's other
+// order waits for the next pass, its keys still in stock.
 TEST_P(ImMoods, KeepKeysRecordedAndShipNothing) {
     road.notifier().setMood(GetParam());
-    const auto report = road.pass();
-    for (const auto& o : report.orders)
-        EXPECT_EQ(o.outcome, OrderOutcome::MessageFailed);
+    auto report = road.pass();
+    ASSERT_EQ(report.orders.size(), 2u);
+    EXPECT_EQ(report.orders[0].outcome, OrderOutcome::MessageFailed);
+    EXPECT_EQ(report.orders[1].outcome, OrderOutcome::Deferred);
+    EXPECT_EQ(road.check().cardsDelivered, 2u);
     road.notifier().setMood(ImMood::Normal);
-    for (const auto& o : road.pass().orders)
-        EXPECT_EQ(o.outcome, OrderOutcome::Waiting); // the retry is a minute away
+    report = road.pass();
+    ASSERT_EQ(report.orders.size(), 2u);
+    EXPECT_EQ(report.orders[0].outcome, OrderOutcome::Waiting); // the retry is a minute away
+    EXPECT_EQ(report.orders[1].outcome, OrderOutcome::Delivered);
     const auto r = road.check();
     EXPECT_TRUE(r.violations.empty()) << Violations(r);
     EXPECT_EQ(r.cardsDelivered, 3u);
     EXPECT_EQ(r.cardsInStock, 2u);
-    EXPECT_TRUE(road.market().consignments().empty());
-    EXPECT_TRUE(road.notifier().messages().empty());
+    EXPECT_EQ(road.market().consignments().size(), 1u);
+    EXPECT_EQ(road.notifier().messages().size(), 1u);
 }
 
 std::string ImMoodName(const ::testing::TestParamInfo<ImMood>& info) {
