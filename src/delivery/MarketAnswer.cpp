@@ -3,6 +3,7 @@
 #include "text/Gbk.h"
 #include "text/Texts.h"
 #include "web/Endpoints.h"
+#include "web/LoginAnswer.h"
 
 #include <algorithm>
 
@@ -21,19 +22,12 @@ bool anyMatch(const PageReading& reading) {
 
 } // namespace
 
-bool IsLoginAnswer(const web::HttpFetchResult& result) {
-    const std::string& login = web::Hosts().login;
-    if (onHost(result.finalUrl, login))
-        return true;
-    return text::Find(text::UpToNul(result.body), "//" + login) != text::npos;
-}
-
 ListRead JudgeListRead(const web::HttpFetchResult& result, const PageReading& reading) {
     if (!result.Answered())
         return ListRead::FetchFailed;
     // A list that yields orders is the list even when it links to the login host.
     if (onHost(result.finalUrl, web::Hosts().login) ||
-        (reading.orders.empty() && IsLoginAnswer(result)))
+        (reading.orders.empty() && web::IsLoginAnswer(result)))
         return ListRead::LoginPage;
     if (!result.Succeeded() || !onHost(result.finalUrl, web::Hosts().logistics))
         return ListRead::FetchFailed;
@@ -46,7 +40,7 @@ ListRead JudgeListRead(const web::HttpFetchResult& result, const PageReading& re
 ConsignVerdict JudgeConsignment(const web::HttpFetchResult& result) {
     if (!result.Answered())
         return {false, std::string(text::kJournalErrorConsignNoAnswer.gbk) + result.errorText};
-    if (IsLoginAnswer(result))
+    if (web::IsLoginAnswer(result))
         return {false, std::string(text::kJournalErrorConsignLogin.gbk)};
     if (!result.Succeeded())
         return {false,

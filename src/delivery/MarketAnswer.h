@@ -9,10 +9,6 @@
 
 namespace quorvel::delivery {
 
-// The answer is the login page: its final address is on the login host, or the page sends the
-// visitor there (a link or form to the login host).
-bool IsLoginAnswer(const web::HttpFetchResult& result);
-
 // Trusted only for a 2xx answer whose final address is the list's own host, that is not the
 // login page and that the reader did not refuse (short lists, pieces out of order, or order
 // markup that yields no order).

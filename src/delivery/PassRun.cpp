@@ -142,7 +142,7 @@ void PassRun::tryOrder(const JournalOrder& row, const ResumePlan& plan) {
     }
     if (resend) {
         const auto message = RecordedDeliveryMessage(*m_ports.tables, row.orderNumber);
-        const std::string nick = message ? m_ports.notifier->FetchSellerNick() : std::string();
+        const std::string nick = message ? sellerNick() : std::string();
         const Handover given = !message       ? Handover{false, gbk(text::kJournalErrorNoRecords)}
                                : nick.empty() ? Handover{false, gbk(text::kJournalErrorNick)}
                                               : handOver(nick, row.buyerNick, *message);
@@ -208,7 +208,7 @@ void PassRun::deliver(const OrderEntry& order) {
         return;
     }
     OrderReport entry{order, OrderOutcome::Delivered};
-    const std::string nick = m_ports.notifier->FetchSellerNick();
+    const std::string nick = sellerNick();
     if (nick.empty()) {
         entry.outcome = OrderOutcome::NoSellerNick;
         m_report.orders.push_back(std::move(entry));
@@ -311,6 +311,12 @@ PassRun::Handover PassRun::handOver(std::string_view nick, std::string_view buye
     m_report.messageHandovers.push_back(ok);
     m_imDown = !ok;
     return {ok, ok ? std::string() : gbk(text::kJournalErrorHandover)};
+}
+
+std::string PassRun::sellerNick() {
+    std::string nick = m_ports.notifier->FetchSellerNick();
+    m_report.nickLoginPage = m_report.nickLoginPage || m_ports.notifier->NickPageWasLoginPage();
+    return nick;
 }
 
 bool PassRun::write(const JournalOrder& before, const JournalOrder& after, std::string_view what,

@@ -36,6 +36,7 @@ class PassRun {
     // Posts the consignment, records and reports it.
     void consignStep(data::JournalOrder& row, OrderReport& entry);
     void defer(const OrderEntry& order);
+    std::string sellerNick(); // notes a login page in the report
     Handover handOver(std::string_view nick, std::string_view buyer, const std::string& message);
     bool write(const data::JournalOrder& before, const data::JournalOrder& after,
                std::string_view what, std::string_view detail = {});

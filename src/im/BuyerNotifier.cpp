@@ -4,6 +4,7 @@
 #include "text/Texts.h"
 #include "web/Endpoints.h"
 #include "web/HttpFetch.h"
+#include "web/LoginAnswer.h"
 
 namespace quorvel::im {
 
@@ -21,7 +22,9 @@ std::string BuyerNotifier::FetchSellerNick() {
     request.url = web::BaseInfoUrl();
     request.method = "GET";
     request.cookieText = web::SessionCookies();
-    return SellerNickOfPage(web::HttpFetch(request).body);
+    const web::HttpFetchResult result = web::HttpFetch(request);
+    m_nickLoginPage = web::IsLoginAnswer(result);
+    return SellerNickOfPage(result.body);
 }
 
 bool BuyerNotifier::SendChatMessage(std::string_view sellerNick, std::string_view buyerNick,

@@ -17,8 +17,11 @@ class BuyerNotifier : public NotifierPort {
     bool SendChatMessage(std::string_view sellerNick, std::string_view buyerNick,
                          std::string_view message) override;
 
+    bool NickPageWasLoginPage() const override { return m_nickLoginPage; }
+
   private:
     ChatSender m_sender;
+    bool m_nickLoginPage = false;
 };
 
 // The nickname in a base-info page: between "亲爱的<b>" and the next "</b>", on the bytes up to

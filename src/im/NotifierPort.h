@@ -12,6 +12,8 @@ class NotifierPort {
     virtual ~NotifierPort() = default;
     // The seller's own nickname; empty when the page could not be read.
     virtual std::string FetchSellerNick() = 0;
+    // Whether the last FetchSellerNick met the marketplace's login page (the session expired).
+    virtual bool NickPageWasLoginPage() const { return false; }
     // True only when the message was handed to the chat window's input control.
     virtual bool SendChatMessage(std::string_view sellerNick, std::string_view buyerNick,
                                  std::string_view message) = 0;

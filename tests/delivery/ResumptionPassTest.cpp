@@ -248,6 +248,28 @@ TEST_F(Resumption, OneRefusedBuyerHoldsOthersUpForOnePassAtMost) {
     EXPECT_EQ(t.tables().ReadDeliveredRecordsOf("good").size(), 1u);
 }
 
+struct LoginPageNotifier : testing::RecordingNotifier {
+    std::string FetchSellerNick() override { return ""; }
+    bool NickPageWasLoginPage() const override { return true; }
+};
+
+TEST_F(Resumption, SellerNickOnTheLoginPageIsReported) {
+    t.watch("month");
+    t.stock("month", "A1", "P1");
+    page = {order("o", "month", 1)};
+    LoginPageNotifier expired;
+    DeliveryPorts ports;
+    ports.readList = [this] { return ListReading{read, page}; };
+    ports.tables = &t.tables();
+    ports.notifier = &expired;
+    ports.confirmShipment = [](const OrderEntry&) { return ConsignVerdict{true, {}}; };
+    ports.clock = [this] { return ClockTime(seconds); };
+    const PassReport r = RunDeliveryPass(ports);
+    EXPECT_TRUE(r.nickLoginPage);
+    EXPECT_EQ(outcomes(r), (std::vector<O>{O::NoSellerNick}));
+    EXPECT_FALSE(run().nickLoginPage);
+}
+
 TEST_F(Resumption, ShortStockIsReported) {
     t.watch("month");
     t.stock("month", "A1", "P1");
