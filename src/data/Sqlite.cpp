@@ -27,8 +27,7 @@ Statement& Statement::bindBlob(int index, std::string_view bytes) {
     // A null pointer would bind NULL, not an empty blob: data() of a view may be null.
     static const char kEmpty = 0;
     const char* data = bytes.empty() ? &kEmpty : bytes.data();
-    if (m_failed ||
-        sqlite3_bind_blob64(m_stmt, index, data, bytes.size(), SQLITE_TRANSIENT) != SQLITE_OK) {
+    if (m_failed || sqlite3_bind_blob64(m_stmt, index, data, bytes.size(), SQLITE_TRANSIENT) != SQLITE_OK) {
         m_failed = true;
     }
     return *this;
