@@ -237,6 +237,11 @@ TEXTS = [
     ("DeliveredReadFailed", "已发卡密表无法打开，没有导出。"),
     ("DateFromLabel", "从："),
     ("DateToLabel", "到："),
+    ("OkButton", "确定"),
+    ("RepeatedInPaste", "在本次输入中重复"),
+    ("MoreCardsTail", " 张未列出。"),
+    ("StockExportCannotOpen", "库存卡密表无法打开，没有导出。"),
+    ("StoreAnywayHint", "如果这些卡密是有意重复出售的共享卡密，请点“仍然入库”。"),
 ]
 
 

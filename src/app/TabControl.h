@@ -26,13 +26,19 @@ class TabControl : public QWidget {
     int currentIndex() const;
     void setCurrentIndex(int index);
     QTabBar* tabBar() const { return m_bar; }
+    // A widget of the control shown at the right end of the strip while page `index` is the
+    // current one: that page's own actions, where the strip has room.
+    void setCornerWidget(int index, QWidget* widget);
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    void showCorner(int current);
+
     QTabBar* m_bar;
     QStackedWidget* m_stack;
+    QList<QPair<int, QWidget*>> m_corners;
 };
 
 } // namespace quorvel::app

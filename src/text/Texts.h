@@ -434,6 +434,16 @@ inline constexpr FixedText kDateFromLabel{"\xB4\xD3\xA3\xBA",
     "从："};
 inline constexpr FixedText kDateToLabel{"\xB5\xBD\xA3\xBA",
     "到："};
+inline constexpr FixedText kOkButton{"\xC8\xB7\xB6\xA8",
+    "确定"};
+inline constexpr FixedText kRepeatedInPaste{"\xD4\xDA\xB1\xBE\xB4\xCE\xCA\xE4\xC8\xEB\xD6\xD0\xD6\xD8\xB8\xB4",
+    "在本次输入中重复"};
+inline constexpr FixedText kMoreCardsTail{" \xD5\xC5\xCE\xB4\xC1\xD0\xB3\xF6\xA1\xA3",
+    " 张未列出。"};
+inline constexpr FixedText kStockExportCannotOpen{"\xBF\xE2\xB4\xE6\xBF\xA8\xC3\xDC\xB1\xED\xCE\xDE\xB7\xA8\xB4\xF2\xBF\xAA\xA3\xAC\xC3\xBB\xD3\xD0\xB5\xBC\xB3\xF6\xA1\xA3",
+    "库存卡密表无法打开，没有导出。"};
+inline constexpr FixedText kStoreAnywayHint{"\xC8\xE7\xB9\xFB\xD5\xE2\xD0\xA9\xBF\xA8\xC3\xDC\xCA\xC7\xD3\xD0\xD2\xE2\xD6\xD8\xB8\xB4\xB3\xF6\xCA\xDB\xB5\xC4\xB9\xB2\xCF\xED\xBF\xA8\xC3\xDC\xA3\xAC\xC7\xEB\xB5\xE3\xA1\xB0\xC8\xD4\xC8\xBB\xC8\xEB\xBF\xE2\xA1\xB1\xA1\xA3",
+    "如果这些卡密是有意重复出售的共享卡密，请点“仍然入库”。"};
 
 // Every text above, for the test that checks the bytes against a conversion.
 inline constexpr FixedText kAllFixedTexts[] = {
@@ -648,6 +658,11 @@ inline constexpr FixedText kAllFixedTexts[] = {
     kDeliveredReadFailed,
     kDateFromLabel,
     kDateToLabel,
+    kOkButton,
+    kRepeatedInPaste,
+    kMoreCardsTail,
+    kStockExportCannotOpen,
+    kStoreAnywayHint,
 };
 
 } // namespace quorvel::text
