@@ -238,6 +238,7 @@ TEXTS = [
     ("DateFromLabel", "从："),
     ("DateToLabel", "到："),
     ("OkButton", "确定"),
+    ("ListIndent", "　　"),
     ("RepeatedInPaste", "在本次输入中重复"),
     ("MoreCardsTail", " 张未列出。"),
     ("StockExportCannotOpen", "库存卡密表无法打开，没有导出。"),

@@ -88,6 +88,10 @@ std::optional<std::size_t> QtDialogs::AskChoice(std::string_view text, std::stri
     if (!made.empty()) {
         box.setDefaultButton(made.front());
     }
+    // Escape and the close button answer "none chosen" rather than any of the choices.
+    QPushButton* none = box.addButton(QMessageBox::Cancel);
+    none->hide();
+    box.setEscapeButton(none);
     box.exec();
     for (std::size_t i = 0; i < made.size(); ++i) {
         if (box.clickedButton() == made[i]) {

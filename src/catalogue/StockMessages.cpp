@@ -42,12 +42,14 @@ std::string unreadableList(const data::CardFile& file) {
     std::string text;
     const std::size_t shown = std::min(file.unreadable.size(), kListedLines);
     for (std::size_t i = 0; i < shown; ++i) {
-        text += std::string(t::kLineBreak.gbk) + lineText(file.unreadable[i].line) +
-                std::string(t::kListColon.gbk) + problemText(file.unreadable[i].problem);
+        text += std::string(t::kLineBreak.gbk) + std::string(t::kListIndent.gbk) +
+                lineText(file.unreadable[i].line) + std::string(t::kListColon.gbk) +
+                problemText(file.unreadable[i].problem);
     }
     if (file.unreadable.size() > shown) {
-        text += std::string(t::kLineBreak.gbk) + std::string(t::kMoreDuplicatesHead.gbk) +
-                Number(file.unreadable.size() - shown) + std::string(t::kMoreLinesTail.gbk);
+        text += std::string(t::kLineBreak.gbk) + std::string(t::kListIndent.gbk) +
+                std::string(t::kMoreDuplicatesHead.gbk) + Number(file.unreadable.size() - shown) +
+                std::string(t::kMoreLinesTail.gbk);
     }
     return text;
 }
@@ -85,7 +87,7 @@ std::string DuplicateList(const std::vector<data::StockCard>& cards,
     for (std::size_t i = 0; i < shown; ++i) {
         const data::DuplicateCard& d = duplicates[i];
         const data::StockCard& card = cards[d.index];
-        text += std::string(t::kLineBreak.gbk);
+        text += std::string(t::kLineBreak.gbk) + std::string(t::kListIndent.gbk);
         if (const auto line = lineOf ? lineOf(d.index) : std::nullopt) {
             text += lineText(*line) + " ";
         }
@@ -94,8 +96,9 @@ std::string DuplicateList(const std::vector<data::StockCard>& cards,
                 std::string(t::kListColon.gbk) + PlaceText(d, lineOf);
     }
     if (duplicates.size() > shown) {
-        text += std::string(t::kLineBreak.gbk) + std::string(t::kMoreDuplicatesHead.gbk) +
-                Number(duplicates.size() - shown) + std::string(t::kMoreCardsTail.gbk);
+        text += std::string(t::kLineBreak.gbk) + std::string(t::kListIndent.gbk) +
+                std::string(t::kMoreDuplicatesHead.gbk) + Number(duplicates.size() - shown) +
+                std::string(t::kMoreCardsTail.gbk);
     }
     return text;
 }

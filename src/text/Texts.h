@@ -436,6 +436,8 @@ inline constexpr FixedText kDateToLabel{"\xB5\xBD\xA3\xBA",
     "到："};
 inline constexpr FixedText kOkButton{"\xC8\xB7\xB6\xA8",
     "确定"};
+inline constexpr FixedText kListIndent{"\xA1\xA1\xA1\xA1",
+    "　　"};
 inline constexpr FixedText kRepeatedInPaste{"\xD4\xDA\xB1\xBE\xB4\xCE\xCA\xE4\xC8\xEB\xD6\xD0\xD6\xD8\xB8\xB4",
     "在本次输入中重复"};
 inline constexpr FixedText kMoreCardsTail{" \xD5\xC5\xCE\xB4\xC1\xD0\xB3\xF6\xA1\xA3",
@@ -659,6 +661,7 @@ inline constexpr FixedText kAllFixedTexts[] = {
     kDateFromLabel,
     kDateToLabel,
     kOkButton,
+    kListIndent,
     kRepeatedInPaste,
     kMoreCardsTail,
     kStockExportCannotOpen,

@@ -115,7 +115,7 @@ TEST_F(StockImportTest, AFileIsPreviewedThenStoredWhole) {
     EXPECT_EQ(stock(), (Cards{{"OLD", "old"}, {"A1", "a1"}, {"A2", "a2"}}));
     EXPECT_EQ(widgets.stockList->model()->rowCount(), 3);
     EXPECT_TRUE(says(dialogs.messages.back().text,
-                     gbk("已入库 2 张卡密。重复 1 张，未入库：\r\n第 3 行 卡号 OLD")))
+                     gbk("已入库 2 张卡密。重复 1 张，未入库：\r\n　　第 3 行 卡号 OLD")))
         << data::GbkToUtf8Escaped(dialogs.messages.back().text);
 }
 
