@@ -7,8 +7,9 @@
 #include "app/QtPorts.h"
 #include "app/StartupSequence.h"
 #include "app/WindowShell.h"
-#include "delivery/BuyerNotifier.h"
 #include "delivery/DeliveryCycle.h"
+#include "im/BuyerNotifier.h"
+#include "im/ImWindowSystem.h"
 #include "platform/StandardProcessExit.h"
 #include "platform/SystemPorts.h"
 
@@ -31,7 +32,8 @@ int main(int argc, char** argv) {
     app::QtDialogs dialogs;
     app::QtUrlOpener urlOpener;
     platform::StandardProcessExit processExit;
-    delivery::BuyerNotifier notifier(context->settings, *system.launcher, *system.windows);
+    const std::unique_ptr<platform::WindowSystem> imWindows = im::MakeImWindowSystem();
+    im::BuyerNotifier notifier(context->settings, *system.launcher, *imWindows);
 
     app::AppContext& ctx = *context;
     auto pass = [&ctx, &notifier] {

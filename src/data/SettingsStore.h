@@ -2,7 +2,7 @@
 // record whose 配置名 is "阿里旺旺核心文件路径", byte for byte. Records are never added.
 #pragma once
 
-#include "data/ImClientLocator.h"
+#include "data/ImClientPathStore.h"
 #include "data/Tables.h"
 
 namespace quorvel::data {

@@ -166,7 +166,7 @@ namespace {
 
 // The window never runs two passes at once, but the program can be started twice on the same
 // data directory. Two passes that both find an order undelivered must not both deliver it.
-class SlowNickNotifier : public delivery::NotifierPort {
+class SlowNickNotifier : public im::NotifierPort {
   public:
     explicit SlowNickNotifier(RecordingNotifier& messages) : m_messages(messages) {}
     std::string FetchSellerNick() override {

@@ -180,7 +180,7 @@ class FakeMarket {
 enum class ImMood { Normal, Missing, Hangs, ClosesEarly };
 
 // Records every message handed over. Thread-safe.
-class RecordingNotifier : public delivery::NotifierPort {
+class RecordingNotifier : public im::NotifierPort {
   public:
     void setMood(ImMood mood) { m_mood = mood; }
     void setSellerNick(std::string nick) {

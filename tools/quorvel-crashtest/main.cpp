@@ -20,6 +20,8 @@
 //       MESSAGE_LOG (one write per message) and reads the seller's nick from the member page.
 #include "InvariantCheck.h"
 #include "MarketProcess.h"
+#include "common/ChildProcess.h"
+#include "common/TabFields.h"
 
 #include "data/ShippedTables.h"
 #include "data/Tables.h"
@@ -31,7 +33,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,8 +52,6 @@
 #define QUORVEL_MARKET_BINARY "quorvel-market"
 #endif
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -60,7 +59,7 @@ using namespace quorvel;
 
 // --- worker ------------------------------------------------------------------------------------
 
-class LogNotifier : public delivery::NotifierPort {
+class LogNotifier : public im::NotifierPort {
   public:
     explicit LogNotifier(const std::string& file)
         : m_fd(open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644)) {}
@@ -220,7 +219,7 @@ class Harness {
         for (; kills < m_options.kills && g_stop == 0; ++kills) {
             maybeAddOrders();
             maybeAddStock(false);
-            std::vector<pid_t> children;
+            std::vector<tools::ChildProcess> children;
             for (int w = 0; w < m_options.workers; ++w) {
                 children.push_back(spawnWorker(0));
             }
@@ -239,10 +238,9 @@ class Harness {
                 }
             }
             std::this_thread::sleep_until(until);
-            for (const pid_t child : children) {
-                kill(child, SIGKILL);
-                int status = 0;
-                waitpid(child, &status, 0);
+            for (tools::ChildProcess& child : children) {
+                child.signal(SIGKILL);
+                const int status = child.wait();
                 if (!(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) {
                     report("worker ended by itself (status " + std::to_string(status) + ")");
                     ++violations;
@@ -258,9 +256,8 @@ class Harness {
         const std::size_t deliveredUnderKills = m_last.ordersWithRecords;
         // Recovery: enough stock for every order, then one worker runs undisturbed.
         topUpStock();
-        const pid_t last = spawnWorker(3);
-        int status = 0;
-        waitpid(last, &status, 0);
+        tools::ChildProcess last = spawnWorker(3);
+        const int status = last.wait();
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             report("the final worker failed (status " + std::to_string(status) + ")");
             ++violations;
@@ -414,7 +411,7 @@ class Harness {
         }
     }
 
-    pid_t spawnSeller(int round) {
+    tools::ChildProcess spawnSeller(int round) {
         std::vector<std::string> args = {m_self, "seller", (m_dir / "data").string(),
                                          (m_dir / "seller.log").string(),
                                          "S" + std::to_string(round) + "-"};
@@ -432,13 +429,7 @@ class Harness {
         std::map<std::string, std::string> pendingAdd; // number -> item
         std::set<std::string> pendingDelete;
         while (std::getline(in, line)) {
-            std::vector<std::string> f;
-            std::size_t start = 0;
-            for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos;
-                 start = tab + 1) {
-                f.push_back(line.substr(start, tab - start));
-            }
-            f.push_back(line.substr(start));
+            const std::vector<std::string> f = tools::TabFields(line);
             if (f[0] == "add") {
                 for (std::size_t i = 2; i < f.size(); ++i) {
                     pendingAdd[f[i]] = f[1];
@@ -466,20 +457,9 @@ class Harness {
         fs::remove(m_dir / "seller.log", ec);
     }
 
-    pid_t spawn(std::vector<std::string>& args) {
-        std::vector<char*> argv;
-        for (auto& a : args) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        pid_t pid = -1;
-        if (posix_spawn(&pid, m_self.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-            throw std::runtime_error("cannot start " + args[1]);
-        }
-        return pid;
-    }
+    tools::ChildProcess spawn(std::vector<std::string>& args) { return tools::ChildProcess(args); }
 
-    pid_t spawnWorker(int passes) {
+    tools::ChildProcess spawnWorker(int passes) {
         std::vector<std::string> args = {m_self,
                                          "worker",
                                          (m_dir / "data").string(),

@@ -1,6 +1,6 @@
 // quorvel-orders: reads a saved to-ship page (GBK bytes) from a file or standard input and
 // prints the orders the delivery pass would see, so a seller can tell why a page yields none.
-#include "GbkConvert.h"
+#include "common/GbkUtf8.h"
 #include "delivery/OrderListReader.h"
 
 #include <charconv>
@@ -18,21 +18,7 @@ using quorvel::delivery::PatternId;
 
 // GBK to UTF-8 for the terminal; bytes that are not valid GBK are shown as \xHH.
 std::string readable(std::string_view gbk) {
-    try {
-        return quorvel::tools::GbkToUtf8(gbk);
-    } catch (const std::exception&) {
-        std::string out;
-        char buffer[8];
-        for (unsigned char c : gbk) {
-            if (c < 0x80) {
-                out.push_back(static_cast<char>(c));
-            } else {
-                std::snprintf(buffer, sizeof buffer, "\\x%02X", c);
-                out += buffer;
-            }
-        }
-        return out;
-    }
+    return quorvel::tools::GbkToUtf8Display(gbk);
 }
 
 std::string floatText(float value) {

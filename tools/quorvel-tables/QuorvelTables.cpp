@@ -1,8 +1,8 @@
 // quorvel-tables: creates the four shipped table files, dumps a table as UTF-8 text, checks a
 // data directory, imports a card file into the stock and exports a table as CSV. See
 // docs/TABLES.md.
-#include "GbkToUtf8.h"
 #include "StockImportCommand.h"
+#include "common/GbkUtf8.h"
 #include "data/CsvExport.h"
 #include "data/RecordTable.h"
 #include "data/ShippedTables.h"
@@ -79,14 +79,14 @@ int dump(const fs::path& file) {
         if (!line.empty()) {
             line += '\t';
         }
-        line += escaped(tools::GbkToUtf8(field.name));
+        line += escaped(tools::GbkToUtf8Display(field.name));
     }
     std::cout << line << "\n";
     const bool ok = table->ForEachRecord([](const data::RecordView& record) {
         std::string row = record.marked ? "*" : "";
         for (const auto& value : record.values) {
             row += '\t';
-            row += escaped(tools::GbkToUtf8(value));
+            row += escaped(tools::GbkToUtf8Display(value));
         }
         std::cout << row << "\n";
     });

@@ -1,10 +1,9 @@
 #include "StockImportCommand.h"
 
-#include "GbkToUtf8.h"
+#include "common/GbkUtf8.h"
 #include "data/CardFile.h"
 #include "data/ShippedTables.h"
 #include "data/Tables.h"
-#include "data/TextEncoding.h"
 
 #include <algorithm>
 
@@ -68,9 +67,9 @@ const char* writeText(data::StockWrite outcome) {
 std::string placeOf(const data::DuplicateCard& d, const data::CardFile& file) {
     switch (d.place) {
     case data::DuplicateCard::Place::InStock:
-        return "in stock under item \"" + GbkToUtf8(d.itemName) + "\"";
+        return "in stock under item \"" + GbkToUtf8Display(d.itemName) + "\"";
     case data::DuplicateCard::Place::Delivered:
-        return "already delivered, order " + GbkToUtf8(d.orderNumber);
+        return "already delivered, order " + GbkToUtf8Display(d.orderNumber);
     case data::DuplicateCard::Place::InBatch:
         break;
     }
@@ -90,9 +89,11 @@ void printRead(const data::CardFile& file, std::ostream& out) {
 
 int ImportCards(const std::string& dataDirectory, const std::string& item, const std::string& file,
                 bool allowDuplicates, std::ostream& out, std::ostream& err) {
-    const auto itemGbk = data::Utf8ToGbk(item);
-    if (!itemGbk) {
-        err << "quorvel-tables: the item name has characters GBK cannot hold\n";
+    std::string itemGbk;
+    try {
+        itemGbk = Utf8ToGbk(item);
+    } catch (const ConversionError& e) {
+        err << "quorvel-tables: the item name cannot be stored in GBK: " << e.what() << "\n";
         return 1;
     }
     const auto& fields = data::ShippedDefinition(data::TableId::Stock).fields;
@@ -111,7 +112,7 @@ int ImportCards(const std::string& dataDirectory, const std::string& item, const
     }
     printRead(cards, out);
     data::Tables tables(dataDirectory);
-    const auto result = tables.ImportStockCards(data::CardsOf(cards, *itemGbk),
+    const auto result = tables.ImportStockCards(data::CardsOf(cards, itemGbk),
                                                 allowDuplicates ? data::DuplicatePolicy::Store
                                                                 : data::DuplicatePolicy::Skip);
     if (result.outcome != data::StockWrite::Done) {
