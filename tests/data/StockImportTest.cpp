@@ -137,6 +137,19 @@ TEST_F(StockImportTest, RefusesWhatItCannotStoreWhole) {
     EXPECT_EQ(test::ReadBytes(file(TableId::Stock)), before);
 }
 
+TEST_F(StockImportTest, AStockHeldByAnotherProgramIsBusyAndGetsNothing) {
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file(TableId::Stock).c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    // Waits out the busy time-out (10 s), then gives up without writing.
+    const StockImport result =
+        m_tables.ImportStockCards(batch("item", {{"A", "a"}}), DuplicatePolicy::Skip);
+    EXPECT_EQ(result.outcome, StockWrite::Busy);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(stock("item").empty());
+}
+
 TEST_F(StockImportTest, EditsACardByItsStableIdOnly) {
     ASSERT_TRUE(
         m_tables.AddStockCards(batch("item", {{"A", "a"}, {"B", "b"}, {"C", "c"}, {"D", "d"}})));
