@@ -239,6 +239,7 @@ TEXTS = [
     ("DateToLabel", "到："),
     ("OkButton", "确定"),
     ("ListIndent", "　　"),
+    ("DeliveredUncheckedQuestion", "已发卡密表无法打开，无法检查这些卡密是否重复。要不检查就入库吗？"),
     ("RepeatedInPaste", "在本次输入中重复"),
     ("MoreCardsTail", " 张未列出。"),
     ("StockExportCannotOpen", "库存卡密表无法打开，没有导出。"),

@@ -59,8 +59,21 @@ void StockImport::showProblem(const std::string& text) {
     m_dialogs.ShowMessage(text, t::kStockBoxTitle.gbk, platform::DialogIcon::Error);
 }
 
+bool StockImport::askUnchecked() {
+    const auto choice = m_dialogs.AskChoice(
+        t::kDeliveredUncheckedQuestion.gbk, t::kStockBoxTitle.gbk, platform::DialogIcon::Question,
+        {std::string(t::kStoreAnywayButton.gbk), std::string(t::kCancelButton.gbk)});
+    return choice == 0u;
+}
+
 bool StockImport::StorePasted(const std::vector<data::StockCard>& cards) {
-    const data::StockImport result = m_tables.ImportStockCards(cards, data::DuplicatePolicy::Skip);
+    data::StockImport result = m_tables.ImportStockCards(cards, data::DuplicatePolicy::Skip);
+    if (result.outcome == data::StockWrite::DeliveredUnavailable) {
+        if (!askUnchecked()) {
+            return false;
+        }
+        result = m_tables.ImportStockCards(cards, data::DuplicatePolicy::Store);
+    }
     if (result.outcome != data::StockWrite::Done) {
         showProblem(WriteProblemText(result.outcome));
         return false;
@@ -122,6 +135,12 @@ void StockImport::ImportFile(const std::filesystem::path& path) {
     // The preview's duplicates; the store checks again in its own transaction.
     const data::StockImport check =
         m_tables.ImportStockCards(cards, data::DuplicatePolicy::CheckOnly);
+    if (check.outcome == data::StockWrite::DeliveredUnavailable) {
+        if (askUnchecked()) {
+            finishImport(file, cards, data::DuplicatePolicy::Store);
+        }
+        return;
+    }
     if (check.outcome != data::StockWrite::Done) {
         showProblem(WriteProblemText(check.outcome));
         return;
@@ -137,7 +156,13 @@ void StockImport::ImportFile(const std::filesystem::path& path) {
     if (!choice || *choice + 1 >= buttons.size()) {
         return;
     }
-    const auto policy = *choice == 0 ? data::DuplicatePolicy::Skip : data::DuplicatePolicy::Store;
+    finishImport(file, cards,
+                 *choice == 0 ? data::DuplicatePolicy::Skip : data::DuplicatePolicy::Store);
+}
+
+void StockImport::finishImport(const data::CardFile& file,
+                               const std::vector<data::StockCard>& cards,
+                               data::DuplicatePolicy policy) {
     const data::StockImport result = m_tables.ImportStockCards(cards, policy);
     if (result.outcome != data::StockWrite::Done) {
         showProblem(WriteProblemText(result.outcome));

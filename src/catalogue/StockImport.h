@@ -4,7 +4,8 @@
 // is stored, and is stored whole or not at all.
 #pragma once
 
-#include "data/Records.h"
+#include "data/CardFile.h"
+#include "data/StockCheck.h"
 
 #include <QObject>
 
@@ -46,7 +47,11 @@ class StockImport : public QObject {
 
   private:
     void showProblem(const std::string& text);
+    // 已发卡密 cannot be read: the seller may store the cards unchecked. True when asked to.
+    bool askUnchecked();
     void storeAnyway(const std::vector<data::StockCard>& cards);
+    void finishImport(const data::CardFile& file, const std::vector<data::StockCard>& cards,
+                      data::DuplicatePolicy policy);
 
     QPlainTextEdit* m_entry;
     data::Tables& m_tables;

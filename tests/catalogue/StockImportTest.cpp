@@ -90,6 +90,18 @@ TEST_F(StockImportTest, AReadOnlyStockSaysSoAndKeepsTheSellersText) {
     EXPECT_EQ(widgets.cardEntry->toPlainText(), QStringLiteral("K1 P1"));
 }
 
+TEST_F(StockImportTest, WithoutDeliveredRecordsTheSellerMayStoreUnchecked) {
+    std::filesystem::remove(data::TableFile(dir(), data::TableId::Delivered));
+    dialogs.choices.push_back(1u); // 取消
+    paste(QStringLiteral("K1 P1"));
+    EXPECT_TRUE(stock().empty());
+    EXPECT_EQ(widgets.cardEntry->toPlainText(), QStringLiteral("K1 P1"));
+    EXPECT_EQ(dialogs.choiceTexts.back(), t::kDeliveredUncheckedQuestion.gbk);
+    dialogs.choices.push_back(0u); // 仍然入库
+    click(widgets.addStockButton);
+    EXPECT_EQ(stock(), (Cards{{"K1", "P1"}}));
+}
+
 TEST_F(StockImportTest, AFileIsPreviewedThenStoredWhole) {
     ASSERT_TRUE(tables->AddStockCards({{"item", "OLD", "old"}}));
     // GBK, with a header, a duplicate, a blank line and two lines that cannot be read.
