@@ -1,6 +1,7 @@
 // The process entry: the process-wide state, the window, the start-up sequence, the event loop.
 #include "app/AppContext.h"
 #include "app/BrowserFlags.h"
+#include "app/DataDirectoryClaim.h"
 #include "app/DeliveryPanel.h"
 #include "app/MainWindow.h"
 #include "app/ProcessEnd.h"
@@ -26,8 +27,17 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
-    auto context = std::make_unique<app::AppContext>(
-        app::DataDirectory(QCoreApplication::applicationDirPath().toStdString()));
+    const auto dataDirectory =
+        app::DataDirectory(QCoreApplication::applicationDirPath().toStdString());
+    // Held until the process ends; a second Quorvel on the same tables stops here.
+    const app::DataDirectoryClaim claim(dataDirectory);
+    if (claim.TakenByAnother()) {
+        app::QtDialogs dialogs;
+        app::ShowAlreadyRunning(dialogs, dataDirectory);
+        return 0;
+    }
+
+    auto context = std::make_unique<app::AppContext>(dataDirectory);
     platform::SystemPorts system = platform::MakeSystemPorts();
     app::QtDialogs dialogs;
     app::QtUrlOpener urlOpener;

@@ -1,6 +1,7 @@
 #include "DataTestSupport.h"
 #include "data/RecordTable.h"
 #include "data/ShippedTables.h"
+#include "data/Sqlite.h"
 #include "data/Tables.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +168,55 @@ TEST_F(AllotmentTest, AnInterruptedAllotmentChangesNothing) {
     EXPECT_THROW(m_tables.TakeStockCards("A", 2, failSecond), std::runtime_error);
     EXPECT_EQ(snapshot(), before);
     EXPECT_TRUE(m_tables.TakeStockCards("A", 3, forOrder("2")).has_value()) << "lock released";
+}
+
+// Another program commits a record of the order in the gap between opening (or attaching) the
+// tables and the start of the transaction: every sequence must see it, whatever its cursor
+// was when the tables were opened. The first order into an empty 已发卡密 is the case that
+// once delivered an order twice.
+TEST_F(AllotmentTest, ARecordCommittedBeforeTheTransactionBeganIsSeen) {
+    const auto commitElsewhere = [](const std::filesystem::path& dir) {
+        sqlite::Connection other;
+        const auto delivered = TableFile(dir, TableId::Delivered).string();
+        ASSERT_TRUE(other.open(sqlite::FileUri(delivered, "mode=rw"), false));
+        auto& add = other.prepare("INSERT INTO records(f1, f2) VALUES(?, ?)");
+        ASSERT_TRUE(add.ok() && add.bindBlob(1, "A").bindBlob(2, "7").run());
+    };
+    struct Gap {
+        bool armed = true;
+        explicit Gap(std::function<void()> commit) {
+            RecordTable::SetBeforeBeginForTest([this, commit = std::move(commit)] {
+                if (std::exchange(armed, false)) {
+                    commit();
+                }
+            });
+        }
+        ~Gap() { RecordTable::SetBeforeBeginForTest({}); }
+    };
+    const struct {
+        const char* sequence;
+        std::function<bool(Tables&)> seesTheRecord;
+    } cases[] = {
+        {"allotment refuses the order",
+         [](Tables& t) { return !t.TakeStockCards("A", 1, forOrder("7"), "7").has_value(); }},
+        {"order check", [](Tables& t) { return t.IsOrderDelivered("7") == true; }},
+        {"records of the order",
+         [](Tables& t) { return t.ReadDeliveredRecordsOf("7").size() == 1; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sequence);
+        TempDir dir;
+        ASSERT_TRUE(CreateShippedTables(dir.path()));
+        Tables tables(dir.path());
+        ASSERT_TRUE(tables.AddStockCards({{"A", "a1", "p1"}}));
+        {
+            Gap gap([&] { commitElsewhere(dir.path()); });
+            EXPECT_TRUE(c.seesTheRecord(tables));
+            EXPECT_FALSE(gap.armed) << "the seam ran";
+        }
+        EXPECT_EQ(tables.ReadDeliveredRecordsOf("7").size(), 1u) << "delivered once only";
+        EXPECT_EQ(tables.CountStockCards("A"), 1) << "the card stays in stock";
+    }
 }
 
 // The UI thread and the delivery worker at the same time: every sequence succeeds, no card is

@@ -203,6 +203,24 @@ struct Options {
     bool quiet = false;
     int workers = 1;     // more than one: the program started twice on the same data directory
     bool seller = false; // a seller process loads and deletes keys beside the workers
+
+    // The command that runs the same schedule again (same seed, kills and modes): what a failed
+    // run prints, so that CI output is enough to repeat it.
+    std::string repeatCommand(const std::string& self) const {
+        std::string command = self + " run --kills " + std::to_string(kills) + " --seed " +
+                              std::to_string(seed) + " --max-delay-ms " +
+                              std::to_string(maxDelayMs);
+        if (workers != 1) {
+            command += " --workers " + std::to_string(workers);
+        }
+        if (seller) {
+            command += " --seller";
+        }
+        if (market != QUORVEL_MARKET_BINARY) {
+            command += " --market " + market;
+        }
+        return command + " --keep";
+    }
 };
 
 class Harness {
@@ -264,14 +282,18 @@ class Harness {
         }
         violations += check("after recovery", true);
         std::printf(
-            "crash: %s: %d kills survived, %d violations; orders %zu delivered while being "
+            "crash: %s (seed %u): %d kills survived, %d violations; orders %zu delivered while "
+            "being "
             "killed, %zu shipped in all, %zu recorded but not shipped (killed between "
             "allotment and consignment), %zu waiting; keys %zu in stock, %zu delivered, "
             "%zu deleted by the seller, %zu cut off in a seller step by a kill; %zu messages\n",
-            violations == 0 ? "OK" : "FAILED", kills, violations, deliveredUnderKills,
-            m_last.ordersShipped, m_last.ordersRecordedNotShipped, m_last.ordersWaiting,
-            m_last.cardsInStock, m_last.cardsDelivered, m_ledger.deletedBySeller.size(),
-            m_ledger.uncertain.size(), m_messages);
+            violations == 0 ? "OK" : "FAILED", m_options.seed, kills, violations,
+            deliveredUnderKills, m_last.ordersShipped, m_last.ordersRecordedNotShipped,
+            m_last.ordersWaiting, m_last.cardsInStock, m_last.cardsDelivered,
+            m_ledger.deletedBySeller.size(), m_ledger.uncertain.size(), m_messages);
+        if (violations != 0) {
+            std::printf("crash: repeat with: %s\n", m_options.repeatCommand(m_self).c_str());
+        }
         if (!m_options.keep) {
             m_market.reset();
             std::error_code ec;
