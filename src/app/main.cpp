@@ -13,15 +13,22 @@
 #include "im/ImWindowSystem.h"
 #include "platform/StandardProcessExit.h"
 #include "platform/SystemPorts.h"
+#include "web/HostMap.h"
 
 #include <QApplication>
 #include <QStyleFactory>
 
+#include <cstdio>
 #include <memory>
 
 using namespace quorvel;
 
 int main(int argc, char** argv) {
+    // A malformed map must never fall back to the real hosts.
+    if (const auto complaint = web::HostMapComplaint()) {
+        std::fprintf(stderr, "%s\n", complaint->c_str());
+        return 2;
+    }
     app::ApplyHostMapToBrowser();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);

@@ -53,7 +53,7 @@ class Holder {
 };
 
 TEST(DataDirectoryClaimTest, ASecondProgramIsRefusedUntilTheFirstDies) {
-    quorvel::test::TempDir dir;
+    quorvel::testing::TempDir dir;
     Holder first(dir.path());
     ASSERT_TRUE(first.held());
     {
@@ -69,7 +69,7 @@ TEST(DataDirectoryClaimTest, ASecondProgramIsRefusedUntilTheFirstDies) {
 }
 
 TEST(DataDirectoryClaimTest, AReleasedClaimCanBeTakenAgainAndAMissingDirectoryIsNotTaken) {
-    quorvel::test::TempDir dir;
+    quorvel::testing::TempDir dir;
     { const DataDirectoryClaim once(dir.path()); }
     const DataDirectoryClaim again(dir.path());
     EXPECT_TRUE(again.Held());

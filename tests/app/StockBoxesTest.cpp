@@ -94,7 +94,7 @@ class StockBoxesTest : public ::testing::Test {
 
     data::Tables& tables() { return m_tables; }
 
-    quorvel::test::TempDir m_dir;
+    quorvel::testing::TempDir m_dir;
     data::Tables m_tables{m_dir.path()};
     std::unique_ptr<MainWindow> window;
     QtDialogs dialogs;
@@ -136,7 +136,7 @@ TEST_F(StockBoxesTest, PreviewOfADroppedFile) {
         file += "YK-200" + std::to_string(i) + ",A" + std::to_string(i) + "PD-11XC\r\n";
     }
     file += "YK-2002,A7PD-11XC\r\n,B0QQ-18ZZ\r\nYK-2009|\r\nYK-2010----C3VN-02KE\r\n";
-    quorvel::test::WriteBytes(m_dir / "供应商卡密.csv", file);
+    quorvel::testing::WriteBytes(m_dir / "供应商卡密.csv", file);
     catalogue->LoadStockList();
     QMimeData mime;
     mime.setUrls(

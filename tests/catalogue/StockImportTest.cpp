@@ -10,8 +10,10 @@
 #include <QMimeData>
 #include <QUrl>
 
-namespace quorvel::catalogue::test {
+namespace quorvel::catalogue {
 namespace {
+
+using namespace quorvel::testing;
 
 namespace t = quorvel::text;
 using Cards = std::vector<std::pair<std::string, std::string>>;
@@ -48,7 +50,7 @@ class StockImportTest : public CatalogueTest {
         clickRow(widgets.stockList, row);
     }
 
-    quorvel::test::TempDir files;
+    quorvel::testing::TempDir files;
 };
 
 TEST_F(StockImportTest, APasteLeavesDuplicatesOutAndListsWhereEachIs) {
@@ -105,7 +107,7 @@ TEST_F(StockImportTest, WithoutDeliveredRecordsTheSellerMayStoreUnchecked) {
 TEST_F(StockImportTest, AFileIsPreviewedThenStoredWhole) {
     ASSERT_TRUE(tables->AddStockCards({{"item", "OLD", "old"}}));
     // GBK, with a header, a duplicate, a blank line and two lines that cannot be read.
-    quorvel::test::WriteBytes(
+    quorvel::testing::WriteBytes(
         files / "cards.txt", gbk("卡号,卡密\r\nA1,a1\r\nOLD,old\r\n\r\n,x\r\nA2----a2\r\nA3|\r\n"));
     dialogs.files.push_back(files / "cards.txt");
     dialogs.choices.push_back(2u); // 取消
@@ -132,7 +134,7 @@ TEST_F(StockImportTest, AFileIsPreviewedThenStoredWhole) {
 }
 
 TEST_F(StockImportTest, ARefusedOrDroppedFile) {
-    quorvel::test::WriteBytes(files / "big-line.txt", "A1 P1\n" + std::string(5000, 'x') + "\n");
+    quorvel::testing::WriteBytes(files / "big-line.txt", "A1 P1\n" + std::string(5000, 'x') + "\n");
     dialogs.files.push_back(files / "big-line.txt");
     click(widgets.importButton);
     ASSERT_EQ(dialogs.messages.size(), 1u);
@@ -140,7 +142,7 @@ TEST_F(StockImportTest, ARefusedOrDroppedFile) {
     EXPECT_TRUE(stock().empty());
 
     // A file dropped on the entry box is imported the same way.
-    quorvel::test::WriteBytes(files / "drop.csv", "D1,d1\nD2,d2\n");
+    quorvel::testing::WriteBytes(files / "drop.csv", "D1,d1\nD2,d2\n");
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(QString::fromStdString((files / "drop.csv").string()))});
     QWidget* viewport = widgets.cardEntry->viewport();
@@ -202,7 +204,7 @@ TEST_F(StockImportTest, ExportsTheStockAndTheDeliveredRecordsOfARange) {
     dialogs.files.push_back(files / "stock.csv");
     click(widgets.exportStockButton);
     EXPECT_EQ(dialogs.suggestedNames.back(), t::kExportStockFileName.gbk);
-    EXPECT_EQ(quorvel::test::ReadBytes(files / "stock.csv"),
+    EXPECT_EQ(quorvel::testing::ReadBytes(files / "stock.csv"),
               "\xEF\xBB\xBF\"宝贝名称\",\"宝贝卡号\",\"宝贝卡密\"\r\n\"item\",\"A\",\"a\"\r\n"
               "\"item\",\"B\",\"b\"\r\n");
 
@@ -214,7 +216,7 @@ TEST_F(StockImportTest, ExportsTheStockAndTheDeliveredRecordsOfARange) {
     dialogs.files.push_back(files / "sold.csv");
     click(widgets.exportDeliveredButton);
     EXPECT_TRUE(says(dialogs.messages.back().text, gbk("已导出 2 条记录到：")));
-    const std::string sold = quorvel::test::ReadBytes(files / "sold.csv");
+    const std::string sold = quorvel::testing::ReadBytes(files / "sold.csv");
     EXPECT_TRUE(says(sold, "2026年1月2日3时"));
     EXPECT_FALSE(says(sold, "2026年1月1日"));
 
@@ -225,4 +227,4 @@ TEST_F(StockImportTest, ExportsTheStockAndTheDeliveredRecordsOfARange) {
 }
 
 } // namespace
-} // namespace quorvel::catalogue::test
+} // namespace quorvel::catalogue

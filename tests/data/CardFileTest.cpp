@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(CardFile, RefusesAFileOverTheSizeLimitUnread) {
-    test::TempDir dir;
+    testing::TempDir dir;
     const auto path = dir / "big.txt";
     {
         std::ofstream out(path, std::ios::binary);
@@ -160,8 +160,8 @@ TEST(CardFile, RefusesAFileOverTheSizeLimitUnread) {
 }
 
 TEST(CardFile, ReadsAFileFromDiskAsItsBytes) {
-    test::TempDir dir;
-    test::WriteBytes(dir / "cards.csv", "\xEF\xBB\xBF" + kUtf8Header + "\r\nA1,P1\r\nA2,P2\r\n");
+    testing::TempDir dir;
+    testing::WriteBytes(dir / "cards.csv", "\xEF\xBB\xBF" + kUtf8Header + "\r\nA1,P1\r\nA2,P2\r\n");
     const CardFile file = ReadCardFile(dir / "cards.csv", {});
     EXPECT_EQ(file.encoding, CardFileEncoding::Utf8WithBom);
     EXPECT_EQ(cardsOf(file), (std::vector<Card>{{2, "A1", "P1"}, {3, "A2", "P2"}}));

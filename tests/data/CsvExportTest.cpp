@@ -37,7 +37,7 @@ std::string json(const std::string& utf8) {
 // Reads the CSV with Python's csv module in strict mode and compares it with the rows expected.
 void expectPythonReads(const std::filesystem::path& csv,
                        const std::vector<std::vector<std::string>>& utf8Rows) {
-    test::TempDir dir;
+    testing::TempDir dir;
     std::string expected = "[";
     for (std::size_t r = 0; r < utf8Rows.size(); ++r) {
         expected += r == 0 ? "[" : ",[";
@@ -46,8 +46,8 @@ void expectPythonReads(const std::filesystem::path& csv,
         }
         expected += "]";
     }
-    test::WriteBytes(dir / "expected.json", expected + "]");
-    test::WriteBytes(dir / "check.py", R"(import csv, json, sys
+    testing::WriteBytes(dir / "expected.json", expected + "]");
+    testing::WriteBytes(dir / "check.py", R"(import csv, json, sys
 with open(sys.argv[1], encoding="utf-8-sig", newline="") as f:
     rows = list(csv.reader(f, strict=True))
 expected = json.load(open(sys.argv[2], encoding="utf-8"))
@@ -61,7 +61,7 @@ if rows != expected:
 }
 
 TEST(CsvExport, ASpreadsheetReadsEveryFieldBackIntact) {
-    test::TempDir dir;
+    testing::TempDir dir;
     const std::vector<std::vector<std::string>> rows = {
         {"月卡 \"金\"", "卡号,一", "多行\r\n第二行", ""},
         {"=1+1", "a\"\"b", " 前后空格 ", "\xE2\x82\xAC"}}; // € has a GBK form (0x80)
@@ -88,13 +88,13 @@ TEST(CsvExport, ASpreadsheetReadsEveryFieldBackIntact) {
 }
 
 TEST(CsvExport, AFailedWriteLeavesNoFile) {
-    test::TempDir dir;
+    testing::TempDir dir;
     EXPECT_FALSE(WriteCsvFile(dir / "no-such-dir" / "out.csv", "x"));
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 TEST(CsvExport, TheDeliveredRecordsOfADateRangeAndAWholeTable) {
-    test::TempDir dir;
+    testing::TempDir dir;
     ASSERT_TRUE(CreateShippedTables(dir.path()));
     Tables tables(dir.path());
     const auto record = [](const std::string& order, const std::string& when) {

@@ -50,7 +50,7 @@ class StockImportTest : public ::testing::Test {
         sqlite3_close(db);
     }
 
-    test::TempDir m_dir;
+    testing::TempDir m_dir;
     Tables m_tables{m_dir.path()};
 };
 
@@ -129,12 +129,12 @@ TEST_F(StockImportTest, RefusesWhatItCannotStoreWhole) {
         m_tables.ImportStockCards(batch("item", {{"A", "a"}}), DuplicatePolicy::Store).outcome,
         StockWrite::Done);
 
-    test::MakeReadOnly(file(TableId::Stock));
-    const std::string before = test::ReadBytes(file(TableId::Stock));
+    testing::MakeReadOnly(file(TableId::Stock));
+    const std::string before = testing::ReadBytes(file(TableId::Stock));
     EXPECT_EQ(
         m_tables.ImportStockCards(batch("item", {{"B", "b"}}), DuplicatePolicy::Store).outcome,
         StockWrite::ReadOnly);
-    EXPECT_EQ(test::ReadBytes(file(TableId::Stock)), before);
+    EXPECT_EQ(testing::ReadBytes(file(TableId::Stock)), before);
 }
 
 TEST_F(StockImportTest, AStockHeldByAnotherProgramIsBusyAndGetsNothing) {

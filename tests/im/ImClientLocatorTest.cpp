@@ -121,7 +121,7 @@ std::vector<Case> Cases() {
 TEST(LocateImClient, OutcomesOverStoredPathAndRegistration) {
     for (const Case& c : Cases()) {
         SCOPED_TRACE(c.name);
-        test::TempDir dir;
+        testing::TempDir dir;
         ASSERT_TRUE(data::CreateShippedTables(dir.path()));
         data::Tables tables(dir.path());
         data::SettingsStore store(tables);
@@ -153,7 +153,7 @@ TEST(LocateImClient, OutcomesOverStoredPathAndRegistration) {
 
 // Without the record the path found is not kept: every start goes to the registry again.
 TEST(LocateImClient, WithoutTheSettingRecordEveryStartReadsTheRegistry) {
-    test::TempDir dir;
+    testing::TempDir dir;
     const data::TableDefinition& shipped = data::ShippedDefinition(data::TableId::Settings);
     ASSERT_TRUE(data::RecordTable::Create(data::TableFile(dir.path(), data::TableId::Settings),
                                           shipped.fields, shipped.indexed, {}));

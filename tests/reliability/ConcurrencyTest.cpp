@@ -10,7 +10,7 @@
 #include <atomic>
 #include <thread>
 
-namespace quorvel::reliability {
+namespace quorvel::testing {
 namespace {
 
 const std::string kMonth = "\xD4\xC2\xBF\xA8"; // 月卡
@@ -159,9 +159,9 @@ TEST(Concurrency, PassesAndSellerEditsInterleaveWithoutLossOrFailure) {
 }
 
 } // namespace
-} // namespace quorvel::reliability
+} // namespace quorvel::testing
 
-namespace quorvel::reliability {
+namespace quorvel::testing {
 namespace {
 
 // The window never runs two passes at once, but the program can be started twice on the same
@@ -207,4 +207,4 @@ TEST(Concurrency, TwoProgramsOnOneDataDirectoryNeverDeliverAnOrderTwice) {
 }
 
 } // namespace
-} // namespace quorvel::reliability
+} // namespace quorvel::testing

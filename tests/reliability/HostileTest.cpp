@@ -18,7 +18,7 @@
 #include <iterator>
 #include <sys/resource.h>
 
-namespace quorvel::reliability {
+namespace quorvel::testing {
 namespace {
 
 using delivery::OrderOutcome;
@@ -465,4 +465,4 @@ TEST_F(SlowServer, ConsignmentRefusedShipsNothingAndGivesNoKeyTwice) {
 }
 
 } // namespace
-} // namespace quorvel::reliability
+} // namespace quorvel::testing

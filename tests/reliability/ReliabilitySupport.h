@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-namespace quorvel::reliability {
+namespace quorvel::testing {
 
 namespace fs = std::filesystem;
 
@@ -299,4 +299,4 @@ inline std::string Violations(const crashtest::CheckResult& r) {
     return out;
 }
 
-} // namespace quorvel::reliability
+} // namespace quorvel::testing

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel::win32test {
+namespace quorvel::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -144,4 +144,4 @@ TEST_F(ChatSenderBounds, TheLaunchedClientNeverEnds) {
 }
 
 } // namespace
-} // namespace quorvel::win32test
+} // namespace quorvel::testing

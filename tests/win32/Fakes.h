@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace quorvel::win32test {
+namespace quorvel::testing {
 
 // The stored IM client path; without the record nothing is stored and reads are empty.
 class MemoryPathStore : public data::ImClientPathStore {
@@ -25,4 +25,4 @@ class MemoryPathStore : public data::ImClientPathStore {
     int writes = 0;
 };
 
-} // namespace quorvel::win32test
+} // namespace quorvel::testing

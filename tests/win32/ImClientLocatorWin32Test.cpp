@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel::win32test {
+namespace quorvel::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -93,4 +93,4 @@ TEST_F(ImClientLocatorWin32, TheShellOpensAnAddressWithItsRegisteredHandler) {
 }
 
 } // namespace
-} // namespace quorvel::win32test
+} // namespace quorvel::testing

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-namespace quorvel::win32test {
+namespace quorvel::testing {
 namespace {
 
 using platform::RegistryValueKind;
@@ -327,4 +327,4 @@ TEST(Win32ProcessExitDeathTest, EndsTheProcessWithTheCode) {
 }
 
 } // namespace
-} // namespace quorvel::win32test
+} // namespace quorvel::testing

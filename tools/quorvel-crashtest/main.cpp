@@ -29,6 +29,7 @@
 #include "text/Texts.h"
 #include "web/CookieStore.h"
 #include "web/Endpoints.h"
+#include "web/HostMap.h"
 #include "web/HttpFetch.h"
 
 #include <fcntl.h>
@@ -574,6 +575,10 @@ int RunHarness(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (const auto complaint = web::HostMapComplaint()) {
+        std::fprintf(stderr, "%s\n", complaint->c_str());
+        return 2;
+    }
     const std::string mode = argc > 1 ? argv[1] : "";
     try {
         if (mode == "worker") {

@@ -2,6 +2,7 @@
 // prints the orders the delivery pass would see, so a seller can tell why a page yields none.
 #include "common/GbkUtf8.h"
 #include "delivery/OrderListReader.h"
+#include "text/Gbk.h"
 
 #include <charconv>
 #include <cstdio>
@@ -21,6 +22,11 @@ std::string readable(std::string_view gbk) {
     return quorvel::tools::GbkToUtf8Display(gbk);
 }
 
+// A field as the terminal shows it: escaped, then UTF-8.
+std::string field(std::string_view gbk) {
+    return readable(quorvel::text::EscapeForLine(gbk));
+}
+
 std::string floatText(float value) {
     char buffer[32];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -38,9 +44,11 @@ std::string readAll(std::istream& in) {
 int main(int argc, char** argv) {
     if (argc > 2 ||
         (argc == 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help"))) {
-        std::cerr << "usage: quorvel-orders [PAGE_FILE]   (reads standard input without a file)\n"
-                     "Prints one order per line, tab-separated: order number, item title, "
-                     "amount, quantity, status, buyer nick, order id.\n";
+        std::cerr
+            << "usage: quorvel-orders [PAGE_FILE]   (reads standard input without a file)\n"
+               "Prints one order per line, tab-separated: order number, item title, "
+               "amount, quantity, status, buyer nick, order id; in the fields a backslash, tab, "
+               "CR, LF or other control byte is written as \\\\, \\t, \\r, \\n or \\xNN.\n";
         return argc > 2 ? 2 : 0;
     }
     std::string body;
@@ -60,9 +68,9 @@ int main(int argc, char** argv) {
     const quorvel::delivery::PageReading reading = quorvel::delivery::ReadOrderPage(patterns, page);
 
     for (const auto& o : reading.orders) {
-        std::cout << readable(o.orderNumber) << '\t' << readable(o.itemTitle) << '\t'
+        std::cout << field(o.orderNumber) << '\t' << field(o.itemTitle) << '\t'
                   << floatText(o.amount) << '\t' << o.quantity << '\t' << o.status << '\t'
-                  << readable(o.buyerNick) << '\t' << readable(o.orderId) << '\n';
+                  << field(o.buyerNick) << '\t' << field(o.orderId) << '\n';
     }
     std::cout << "# " << reading.orders.size() << " orders\n# matches:";
     for (std::size_t i = 0; i < kPatternCount; ++i) {

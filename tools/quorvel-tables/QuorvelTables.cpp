@@ -7,6 +7,7 @@
 #include "data/RecordTable.h"
 #include "data/ShippedTables.h"
 #include "data/Tables.h"
+#include "text/Gbk.h"
 #include "text/Texts.h"
 
 #include <iostream>
@@ -29,28 +30,10 @@ int usage() {
     return 2;
 }
 
-// A value on one line: tab, line ends and backslash escaped.
-std::string escaped(const std::string& utf8) {
-    std::string out;
-    for (const char c : utf8) {
-        switch (c) {
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+// A value on one line, escaped before conversion so that \xHH for a byte that is not GBK
+// keeps its single backslash.
+std::string readable(std::string_view gbk) {
+    return tools::GbkToUtf8Display(text::EscapeForLine(gbk));
 }
 
 int create(const fs::path& dir) {
@@ -74,19 +57,18 @@ int dump(const fs::path& file) {
         std::cerr << "quorvel-tables: " << file.string() << " cannot be opened: " << why << "\n";
         return 1;
     }
-    std::string line;
+    // The mark column has a header of its own, so header and rows line up in a spreadsheet.
+    std::string line = "mark";
     for (const auto& field : table->Fields()) {
-        if (!line.empty()) {
-            line += '\t';
-        }
-        line += escaped(tools::GbkToUtf8Display(field.name));
+        line += '\t';
+        line += readable(field.name);
     }
     std::cout << line << "\n";
     const bool ok = table->ForEachRecord([](const data::RecordView& record) {
         std::string row = record.marked ? "*" : "";
         for (const auto& value : record.values) {
             row += '\t';
-            row += escaped(tools::GbkToUtf8Display(value));
+            row += readable(value);
         }
         std::cout << row << "\n";
     });
