@@ -7,6 +7,7 @@
 #pragma once
 
 #include "data/Records.h"
+#include "data/StockCheck.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -52,6 +53,14 @@ class Tables {
     bool MarkStockCardsById(const std::vector<std::int64_t>& ids);
     bool PurgeStock();
     void RenameItemStock(std::string_view oldName, std::string_view newName);
+    // A batch of cards, checked against the stock of every item, 已发卡密 and itself in one
+    // transaction (StockCheck.h), stored all or nothing by the policy: a failing write stores
+    // none of it. With Store, 已发卡密 is not needed.
+    StockImport ImportStockCards(const std::vector<StockCard>& cards, DuplicatePolicy policy);
+    // Rewrites the number and/or the password of the card with this stable id, refusing a
+    // change that makes it a duplicate; Gone when the card has left the stock.
+    StockEdit ModifyStockCard(std::int64_t id, const std::optional<std::string>& cardNumber,
+                              const std::optional<std::string>& cardPassword);
     // Cards of the item in stock; nullopt when the table cannot be opened.
     std::optional<std::int64_t> CountStockCards(std::string_view itemName) const;
 
@@ -68,10 +77,10 @@ class Tables {
     // recordFor(card) for each to 已发卡密. nullopt, with nothing changed, when the stock holds
     // fewer than `count` cards of the item, count < 1, either table cannot be opened or
     // written, or a delivered record would not fit its fields whole (a cut record would no
-    // longer name its order or its key). REQUIRES: recordFor does not call into Tables (it runs under the table lock).
-    // With an orderNumber, also nullopt with nothing changed when 已发卡密 already holds a
-    // record of that order: tested inside the transaction, so two programs started on the
-    // same data directory cannot both deliver one order.
+    // longer name its order or its key). REQUIRES: recordFor does not call into Tables (it runs
+    // under the table lock). With an orderNumber, also nullopt with nothing changed when 已发卡密
+    // already holds a record of that order: tested inside the transaction, so two programs started
+    // on the same data directory cannot both deliver one order.
     std::optional<std::vector<StockCard>>
     TakeStockCards(std::string_view itemTitle, std::int32_t count,
                    const std::function<DeliveredRecord(const StockCard&)>& recordFor,
