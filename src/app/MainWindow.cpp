@@ -273,6 +273,11 @@ void MainWindow::buildDeliveryPanel(QWidget* page) {
 void MainWindow::buildDeliveredPage(QWidget* page) {
     QFrame* frame = Frame(page, "外形框1", 1, 27, 792, 388);
     m_controls.catalogue.deliveredGrid = Place<QTableView>(frame, "高级表格1", 1, 1, 790, 385);
+    // The grid fills its page: its export sits in the free end of the tab strip.
+    QFrame* corner = Frame(m_controls.tabs, "导出记录按钮框", 0, 0, 82, 22);
+    m_controls.catalogue.exportDeliveredButton =
+        Button(corner, "导出记录按钮", 2, 1, Tr(t::kExportButton));
+    m_controls.tabs->setCornerWidget(1, corner);
 }
 
 void MainWindow::buildStockPage(QWidget* page) {
@@ -285,6 +290,9 @@ void MainWindow::buildStockPage(QWidget* page) {
     c.cardEntry = Place<QPlainTextEdit>(entry, "编辑框3", 1, 23, 426, 287);
     c.addStockButton = Button(Frame(entry, "外形框21", 340, 313, 82, 22), "超级按钮8", 2, 1,
                               Tr(t::kAddStockButton));
+    c.importButton = Button(Frame(entry, "导入按钮框", 232, 313, 102, 22), "导入按钮", 2, 1,
+                            Tr(t::kImportFileButton));
+    c.importButton->resize(99, 20);
 
     QFrame* stock = Frame(page, "外形框13", 439, 34, 353, 374, "panel");
     PanelHeader(stock, "外形框20", "标签10", 353, Tr(t::kStockPanelHeader));
@@ -295,10 +303,13 @@ void MainWindow::buildStockPage(QWidget* page) {
     c.stockList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     c.deleteStockButton = Button(Frame(stock, "外形框18", 52, 346, 82, 22), "超级按钮9", 2, 1,
                                  Tr(t::kDeleteStockButton));
-    m_controls.editNumberButton = Button(Frame(stock, "外形框15", 141, 347, 82, 22), "超级按钮6", 2,
-                                         1, Tr(t::kEditNumberButton));
-    m_controls.editPasswordButton = Button(Frame(stock, "外形框16", 230, 347, 82, 22), "超级按钮7",
-                                           2, 1, Tr(t::kEditPasswordButton));
+    c.editNumberButton = Button(Frame(stock, "外形框15", 141, 347, 82, 22), "超级按钮6", 2, 1,
+                                Tr(t::kEditNumberButton));
+    c.editPasswordButton = Button(Frame(stock, "外形框16", 230, 347, 82, 22), "超级按钮7", 2, 1,
+                                  Tr(t::kEditPasswordButton));
+    QFrame* corner = Frame(m_controls.tabs, "导出库存按钮框", 0, 0, 82, 22);
+    c.exportStockButton = Button(corner, "导出库存按钮", 2, 1, Tr(t::kExportButton));
+    m_controls.tabs->setCornerWidget(2, corner);
 }
 
 void MainWindow::applyLayout() {

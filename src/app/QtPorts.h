@@ -19,6 +19,18 @@ class QtDialogs : public platform::Dialogs {
                      platform::DialogIcon icon) override;
     bool AskOkCancel(std::string_view text, std::string_view title) override;
     std::optional<std::string> AskText(std::string_view prompt, std::string_view title) override;
+    std::optional<std::string> AskTextFrom(std::string_view prompt, std::string_view title,
+                                           std::string_view current) override;
+    std::optional<std::size_t> AskChoice(std::string_view text, std::string_view title,
+                                         platform::DialogIcon icon,
+                                         const std::vector<std::string>& buttons) override;
+    std::optional<std::filesystem::path> AskOpenFile(std::string_view title,
+                                                     std::string_view filter) override;
+    std::optional<std::filesystem::path> AskSaveFile(std::string_view title,
+                                                     std::string_view suggestedName,
+                                                     std::string_view filter) override;
+    std::optional<platform::DateRange> AskDateRange(std::string_view prompt,
+                                                    std::string_view title) override;
 
   private:
     QPointer<QWidget> m_parent;

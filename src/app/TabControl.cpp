@@ -18,6 +18,7 @@ TabControl::TabControl(QWidget* parent)
     m_bar->setExpanding(false);
     m_bar->setUsesScrollButtons(true);
     connect(m_bar, &QTabBar::currentChanged, m_stack, &QStackedWidget::setCurrentIndex);
+    connect(m_bar, &QTabBar::currentChanged, this, [this](int current) { showCorner(current); });
     m_bar->raise();
     bindPageKeys();
 }
@@ -46,6 +47,20 @@ void TabControl::stepPage(int direction) {
             setCurrentIndex(index);
             return;
         }
+    }
+}
+
+void TabControl::setCornerWidget(int index, QWidget* widget) {
+    widget->setParent(this);
+    m_corners.append({index, widget});
+    widget->move(width() - widget->width() - 4, (kStripHeight - widget->height()) / 2 + 1);
+    showCorner(currentIndex());
+}
+
+void TabControl::showCorner(int current) {
+    for (const auto& [index, widget] : m_corners) {
+        widget->setVisible(index == current);
+        widget->raise();
     }
 }
 
@@ -85,6 +100,10 @@ void TabControl::resizeEvent(QResizeEvent* event) {
     m_stack->setGeometry(0, 0, width(), height());
     m_bar->setGeometry(0, 0, width(), kStripHeight);
     m_bar->raise();
+    for (const auto& [index, widget] : m_corners) {
+        widget->move(width() - widget->width() - 4, (kStripHeight - widget->height()) / 2 + 1);
+    }
+    showCorner(currentIndex());
 }
 
 } // namespace quorvel::app

@@ -26,6 +26,9 @@ class TabControl : public QWidget {
     int currentIndex() const;
     void setCurrentIndex(int index);
     QTabBar* tabBar() const { return m_bar; }
+    // A widget of the control shown at the right end of the strip while page `index` is the
+    // current one: that page's own actions, where the strip has room.
+    void setCornerWidget(int index, QWidget* widget);
     // The next (+1) or previous (-1) enabled page, wrapping at either end; stays put when no
     // other page is enabled.
     void stepPage(int direction);
@@ -34,10 +37,12 @@ class TabControl : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    void showCorner(int current);
     void bindPageKeys();
 
     QTabBar* m_bar;
     QStackedWidget* m_stack;
+    QList<QPair<int, QWidget*>> m_corners;
 };
 
 } // namespace quorvel::app

@@ -1,5 +1,6 @@
 #include "catalogue/Catalogue.h"
 
+#include "catalogue/CardExport.h"
 #include "catalogue/DeliveredGrid.h"
 #include "catalogue/StockPage.h"
 #include "catalogue/WatchListPage.h"
@@ -19,9 +20,15 @@ Catalogue::Catalogue(const CatalogueWidgets& widgets, data::Tables& tables,
                      platform::Dialogs& dialogs, QObject* parent)
     : QObject(parent), m_watchList(new WatchListPage(
                            widgets, tables, dialogs, [this] { RefreshLists(); }, this)),
-      m_stock(new StockPage(widgets, tables, this)),
-      m_grid(new DeliveredGrid(widgets.deliveredGrid, tables, this)) {
+      m_stock(new StockPage(widgets, tables, dialogs, this)),
+      m_grid(new DeliveredGrid(widgets.deliveredGrid, tables, this)),
+      m_export(new CardExport(
+          tables, dialogs, [this] { return m_stock->ChosenItem(); }, this)) {
     watchForTeardown(widgets);
+    connect(widgets.exportStockButton, &QPushButton::clicked, this,
+            [this] { m_export->ExportStock(); });
+    connect(widgets.exportDeliveredButton, &QPushButton::clicked, this,
+            [this] { m_export->ExportDelivered(); });
 }
 
 Catalogue::~Catalogue() = default;
@@ -29,11 +36,25 @@ Catalogue::~Catalogue() = default;
 // The window may destroy its controls before this object. Once the first is gone, a focus
 // change in the others must not run a handler that reaches the dead one.
 void Catalogue::watchForTeardown(const CatalogueWidgets& widgets) {
-    const QObject* all[] = {widgets.watchList,         widgets.nameEntry,       widgets.addButton,
-                            widgets.renameButton,      widgets.deleteButton,    widgets.noteEdit,
-                            widgets.limitEdit,         widgets.needsCardsCheck, widgets.itemChooser,
-                            widgets.cardEntry,         widgets.addStockButton,  widgets.stockList,
-                            widgets.deleteStockButton, widgets.deliveredGrid};
+    const QObject* all[] = {widgets.watchList,
+                            widgets.nameEntry,
+                            widgets.addButton,
+                            widgets.renameButton,
+                            widgets.deleteButton,
+                            widgets.noteEdit,
+                            widgets.limitEdit,
+                            widgets.needsCardsCheck,
+                            widgets.itemChooser,
+                            widgets.cardEntry,
+                            widgets.addStockButton,
+                            widgets.stockList,
+                            widgets.deleteStockButton,
+                            widgets.deliveredGrid,
+                            widgets.editNumberButton,
+                            widgets.editPasswordButton,
+                            widgets.importButton,
+                            widgets.exportStockButton,
+                            widgets.exportDeliveredButton};
     for (const QObject* widget : all) {
         connect(widget, &QObject::destroyed, this, [this] {
             m_watchList->Detach();

@@ -21,6 +21,7 @@ namespace quorvel::catalogue {
 class WatchListPage;
 class StockPage;
 class DeliveredGrid;
+class CardExport;
 
 class Catalogue : public QObject {
     Q_OBJECT
@@ -49,6 +50,7 @@ class Catalogue : public QObject {
     WatchListPage* m_watchList = nullptr; // children of this object
     StockPage* m_stock = nullptr;
     DeliveredGrid* m_grid = nullptr;
+    CardExport* m_export = nullptr;
 };
 
 } // namespace quorvel::catalogue

@@ -25,8 +25,13 @@ struct CatalogueWidgets {
     QPlainTextEdit* cardEntry = nullptr;   // 编辑框3
     QPushButton* addStockButton = nullptr; // 超级按钮8 "增加入库"
     QTreeView* stockList = nullptr; // 超级列表框2: multi-selection, columns 卡号 卡密 Sqlid(0 wide)
-    QPushButton* deleteStockButton = nullptr; // 超级按钮9 "删除库存"
-    QTableView* deliveredGrid = nullptr;      // 高级表格1
+    QPushButton* deleteStockButton = nullptr;     // 超级按钮9 "删除库存"
+    QTableView* deliveredGrid = nullptr;          // 高级表格1
+    QPushButton* editNumberButton = nullptr;      // 超级按钮6 "修改卡号"
+    QPushButton* editPasswordButton = nullptr;    // 超级按钮7 "修改卡密"
+    QPushButton* importButton = nullptr;          // 导入按钮 "从文件导入..."
+    QPushButton* exportStockButton = nullptr;     // 导出库存按钮 "导出..." (卡密管理)
+    QPushButton* exportDeliveredButton = nullptr; // 导出记录按钮 "导出..." (已发卡密)
 };
 
 } // namespace quorvel::catalogue

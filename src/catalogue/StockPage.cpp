@@ -2,6 +2,8 @@
 
 #include "catalogue/CardEntry.h"
 #include "catalogue/EditHint.h"
+#include "catalogue/StockEdit.h"
+#include "catalogue/StockImport.h"
 #include "catalogue/StockModel.h"
 #include "data/Tables.h"
 #include "text/Texts.h"
@@ -20,9 +22,15 @@
 
 namespace quorvel::catalogue {
 
-StockPage::StockPage(const CatalogueWidgets& widgets, data::Tables& tables, QObject* parent)
+StockPage::StockPage(const CatalogueWidgets& widgets, data::Tables& tables,
+                     platform::Dialogs& dialogs, QObject* parent)
     : QObject(parent), m_widgets(widgets), m_tables(tables), m_model(new StockModel(this)),
-      m_hint(new EditHint(widgets.cardEntry, ui::Tr(text::kCardHint), this)) {
+      m_hint(new EditHint(widgets.cardEntry, ui::Tr(text::kCardHint), this)),
+      m_import(new StockImport(
+          widgets.cardEntry, tables, dialogs, [this] { return ChosenItem(); },
+          [this] { LoadStockList(); }, this)),
+      m_edit(new StockEdit(
+          widgets.stockList, m_model, tables, dialogs, [this] { LoadStockList(); }, this)) {
     QTreeView* list = m_widgets.stockList;
     list->setModel(m_model);
     list->setRootIsDecorated(false);
@@ -42,6 +50,12 @@ StockPage::StockPage(const CatalogueWidgets& widgets, data::Tables& tables, QObj
     connect(m_widgets.addStockButton, &QPushButton::clicked, this, [this] { addCards(); });
     connect(m_widgets.deleteStockButton, &QPushButton::clicked, this,
             [this] { deleteSelectedCards(); });
+    connect(m_widgets.importButton, &QPushButton::clicked, this,
+            [this] { m_import->ChooseFile(); });
+    connect(m_widgets.editNumberButton, &QPushButton::clicked, this,
+            [this] { m_edit->EditNumber(); });
+    connect(m_widgets.editPasswordButton, &QPushButton::clicked, this,
+            [this] { m_edit->EditPassword(); });
 }
 
 void StockPage::LoadItemChooser() {
@@ -64,6 +78,15 @@ void StockPage::ShowCardHint() {
 
 void StockPage::Detach() {
     m_hint->Detach();
+    m_import->Detach();
+}
+
+std::optional<std::string> StockPage::ChosenItem() const {
+    const int index = m_widgets.itemChooser->currentIndex();
+    if (index < 0 || index >= static_cast<int>(m_names.size())) {
+        return std::nullopt;
+    }
+    return m_names[static_cast<size_t>(index)];
 }
 
 std::string StockPage::chosenItem() const {
@@ -78,10 +101,11 @@ void StockPage::addCards() {
         return;
     }
     // One transaction for the whole entry: ten thousand lines are stored at once, or not at all.
+    // Cards already in stock or delivered are left out and listed in a box.
     const std::vector<data::StockCard> cards =
         CardsFromEntry(ui::ToGbk(m_hint->Text()), chosenItem());
-    if (!cards.empty()) {
-        m_tables.AddStockCards(cards);
+    if (!cards.empty() && !m_import->StorePasted(cards)) {
+        return; // nothing stored: the seller's text stays in the box
     }
     LoadStockList();
     m_hint->SetText(QString());

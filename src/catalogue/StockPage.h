@@ -1,27 +1,34 @@
-// Page "卡密管理": the item chooser, the card key entry with "增加入库", and the stock list of
-// the chosen item with "删除库存". "修改卡号" and "修改卡密" have no handler.
+// Page "卡密管理": the item chooser, the card key entry with "增加入库" and "从文件导入...", and
+// the stock list of the chosen item with "删除库存", "修改卡号" and "修改卡密".
 #pragma once
 
 #include "catalogue/CatalogueWidgets.h"
 
 #include <QObject>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace quorvel::data {
 class Tables;
 }
+namespace quorvel::platform {
+class Dialogs;
+}
 
 namespace quorvel::catalogue {
 
 class EditHint;
+class StockEdit;
+class StockImport;
 class StockModel;
 
 class StockPage : public QObject {
     Q_OBJECT
   public:
-    StockPage(const CatalogueWidgets& widgets, data::Tables& tables, QObject* parent);
+    StockPage(const CatalogueWidgets& widgets, data::Tables& tables, platform::Dialogs& dialogs,
+              QObject* parent);
 
     // The names of all watched items, none chosen.
     void LoadItemChooser();
@@ -30,6 +37,8 @@ class StockPage : public QObject {
     void ShowCardHint();
     // Stops reacting to the controls: the window has begun to destroy them.
     void Detach();
+    // The chosen item's name as stored; nullopt when no entry is chosen.
+    std::optional<std::string> ChosenItem() const;
 
   private:
     std::string chosenItem() const;
@@ -40,6 +49,8 @@ class StockPage : public QObject {
     data::Tables& m_tables;
     StockModel* m_model;
     EditHint* m_hint;
+    StockImport* m_import;
+    StockEdit* m_edit;
     std::vector<std::string> m_names; // the chooser's entries as stored, byte for byte
 };
 

@@ -8,6 +8,7 @@
 
 #include "data/DeliveryJournal.h"
 #include "data/Records.h"
+#include "data/StockCheck.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -53,6 +54,14 @@ class Tables {
     bool MarkStockCardsById(const std::vector<std::int64_t>& ids);
     bool PurgeStock();
     void RenameItemStock(std::string_view oldName, std::string_view newName);
+    // A batch of cards, checked against the stock of every item, 已发卡密 and itself in one
+    // transaction (StockCheck.h), stored all or nothing by the policy: a failing write stores
+    // none of it. With Store, 已发卡密 is not needed.
+    StockImport ImportStockCards(const std::vector<StockCard>& cards, DuplicatePolicy policy);
+    // Rewrites the number and/or the password of the card with this stable id, refusing a
+    // change that makes it a duplicate; Gone when the card has left the stock.
+    StockEdit ModifyStockCard(std::int64_t id, const std::optional<std::string>& cardNumber,
+                              const std::optional<std::string>& cardPassword);
     // Cards of the item in stock; nullopt when the table cannot be opened.
     std::optional<std::int64_t> CountStockCards(std::string_view itemName) const;
 

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvel::platform {
 
@@ -66,6 +69,16 @@ class UrlOpener {
 
 enum class DialogIcon { Information, Question, Error };
 
+struct DialogDate {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+};
+struct DateRange {
+    DialogDate from;
+    DialogDate to;
+};
+
 // Modal dialogs. Behind an interface so that tests script the answers.
 class Dialogs {
   public:
@@ -75,6 +88,39 @@ class Dialogs {
     virtual bool AskOkCancel(std::string_view text, std::string_view title) = 0;
     // An input box with an empty entry; nullopt for Cancel.
     virtual std::optional<std::string> AskText(std::string_view prompt, std::string_view title) = 0;
+
+    // The boxes below answer as a closed box (nullopt) unless an adapter builds them.
+
+    // An input box holding `current`; nullopt for Cancel.
+    virtual std::optional<std::string> AskTextFrom(std::string_view prompt, std::string_view title,
+                                                   std::string_view current) {
+        (void)prompt, (void)title, (void)current;
+        return std::nullopt;
+    }
+    // A box with one button per label, in order; the index of the button chosen, nullopt when
+    // the box is closed without one.
+    virtual std::optional<std::size_t> AskChoice(std::string_view text, std::string_view title,
+                                                 DialogIcon icon,
+                                                 const std::vector<std::string>& buttons) {
+        (void)text, (void)title, (void)icon, (void)buttons;
+        return std::nullopt;
+    }
+    // A file to read, or a file to write (with a suggested name); `filter` as "名称 (*.csv)".
+    virtual std::optional<std::filesystem::path> AskOpenFile(std::string_view title,
+                                                             std::string_view filter) {
+        (void)title, (void)filter;
+        return std::nullopt;
+    }
+    virtual std::optional<std::filesystem::path>
+    AskSaveFile(std::string_view title, std::string_view suggestedName, std::string_view filter) {
+        (void)title, (void)suggestedName, (void)filter;
+        return std::nullopt;
+    }
+    // Two calendar dates, first and last included.
+    virtual std::optional<DateRange> AskDateRange(std::string_view prompt, std::string_view title) {
+        (void)prompt, (void)title;
+        return std::nullopt;
+    }
 };
 
 // Ends the process from inside, after the message box that explains why.

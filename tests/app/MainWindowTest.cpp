@@ -130,6 +130,14 @@ TEST_F(MainWindowTest, EveryControlHasItsKindPlaceAndText) {
         {"超级按钮6", "外形框15", "QPushButton", {2, 1, 79, 20}, Tr(t::kEditNumberButton)},
         {"外形框16", "外形框13", "QFrame", {230, 347, 82, 22}, {}},
         {"超级按钮7", "外形框16", "QPushButton", {2, 1, 79, 20}, Tr(t::kEditPasswordButton)},
+        // Added beside the form's controls: import from a file, and the pages' exports at the
+        // free end of the tab strip.
+        {"导入按钮框", "外形框17", "QFrame", {232, 313, 102, 22}, {}},
+        {"导入按钮", "导入按钮框", "QPushButton", {2, 1, 99, 20}, Tr(t::kImportFileButton)},
+        {"导出记录按钮框", "高级选择夹1", "QFrame", {708, 3, 82, 22}, {}},
+        {"导出记录按钮", "导出记录按钮框", "QPushButton", {2, 1, 79, 20}, Tr(t::kExportButton)},
+        {"导出库存按钮框", "高级选择夹1", "QFrame", {708, 3, 82, 22}, {}},
+        {"导出库存按钮", "导出库存按钮框", "QPushButton", {2, 1, 79, 20}, Tr(t::kExportButton)},
     };
     for (const ControlCase& expected : cases) {
         SCOPED_TRACE(expected.name);
@@ -140,6 +148,21 @@ TEST_F(MainWindowTest, EveryControlHasItsKindPlaceAndText) {
         EXPECT_EQ(widget->parentWidget()->objectName(), QString::fromUtf8(expected.parent));
         EXPECT_EQ(widget->geometry(), expected.place);
         EXPECT_EQ(TextOf(widget), expected.text);
+    }
+}
+
+TEST_F(MainWindowTest, EachExportShowsOnlyOnItsOwnPage) {
+    auto* tabs = window->findChild<TabControl*>(QStringLiteral("高级选择夹1"));
+    ASSERT_NE(tabs, nullptr);
+    QWidget* delivered = control("导出记录按钮框");
+    QWidget* stock = control("导出库存按钮框");
+    const std::pair<int, std::pair<bool, bool>> cases[] = {
+        {0, {false, false}}, {1, {true, false}}, {2, {false, true}}, {3, {false, false}}};
+    for (const auto& [page, shown] : cases) {
+        SCOPED_TRACE(page);
+        tabs->setCurrentIndex(page);
+        EXPECT_EQ(delivered->isVisible(), shown.first);
+        EXPECT_EQ(stock->isVisible(), shown.second);
     }
 }
 

@@ -4,6 +4,8 @@
 #include "app/BrowserFlags.h"
 
 #include <QApplication>
+#include <QDateEdit>
+#include <QDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -103,6 +105,68 @@ TEST(QtDialogsTest, InputBoxGivesGbkOrNothingOnCancel) {
 }
 
 // Chromium splits its flags at blanks: the rules go in quotes, after any flags already set.
+TEST(QtDialogsTest, ChoiceBoxGivesTheButtonClickedOrNothingOnEscape) {
+    const std::vector<std::string> labels = {"\xC8\xB7\xB6\xA8",                  // 确定
+                                             "\xC8\xD4\xC8\xBB\xC8\xEB\xBF\xE2"}; // 仍然入库
+    for (const int clicked : {0, 1, -1}) {
+        SCOPED_TRACE(clicked);
+        QtDialogs dialogs;
+        QStringList shown;
+        WhenModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            QList<QPushButton*> visible;
+            for (QAbstractButton* button : box->buttons()) {
+                if (button->isVisibleTo(box)) {
+                    shown << button->text();
+                    visible << qobject_cast<QPushButton*>(button);
+                }
+            }
+            if (clicked < 0) {
+                QTest::keyClick(box, Qt::Key_Escape);
+            } else {
+                visible.at(clicked)->click();
+            }
+        });
+        const auto answer =
+            dialogs.AskChoice("text", kTitleGbk, platform::DialogIcon::Information, labels);
+        EXPECT_EQ(shown, (QStringList{QStringLiteral("确定"), QStringLiteral("仍然入库")}));
+        if (clicked < 0) {
+            EXPECT_FALSE(answer);
+        } else {
+            EXPECT_EQ(answer, static_cast<std::size_t>(clicked));
+        }
+    }
+}
+
+TEST(QtDialogsTest, InputBoxFromACurrentValueAndADateRange) {
+    QtDialogs dialogs;
+    QString held;
+    WhenModal([&](QWidget* modal) {
+        auto* edit = modal->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        held = edit->text();
+        edit->setText(QStringLiteral("新卡号"));
+        qobject_cast<QInputDialog*>(modal)->accept();
+    });
+    EXPECT_EQ(dialogs.AskTextFrom("prompt", kTitleGbk, "\xBE\xC9"), // 旧
+              std::optional<std::string>("\xD0\xC2\xBF\xA8\xBA\xC5"));
+    EXPECT_EQ(held, QStringLiteral("旧"));
+
+    WhenModal([&](QWidget* modal) {
+        // Typed backwards, the range is the same.
+        modal->findChild<QDateEdit*>(QStringLiteral("fromDate"))->setDate(QDate(2026, 3, 9));
+        modal->findChild<QDateEdit*>(QStringLiteral("toDate"))->setDate(QDate(2026, 2, 1));
+        qobject_cast<QDialog*>(modal)->accept();
+    });
+    const auto range = dialogs.AskDateRange("prompt", kTitleGbk);
+    ASSERT_TRUE(range);
+    EXPECT_EQ(range->from.year * 10000 + range->from.month * 100 + range->from.day, 20260201);
+    EXPECT_EQ(range->to.year * 10000 + range->to.month * 100 + range->to.day, 20260309);
+    WhenModal([&](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+    EXPECT_FALSE(dialogs.AskDateRange("prompt", kTitleGbk));
+}
+
 TEST(BrowserFlagsTest, ResolverRulesAreQuotedAndAppended) {
     EXPECT_EQ(WithHostResolverRules("--disable-gpu", "MAP a 127.0.0.1:1, MAP b 127.0.0.1:2"),
               "--disable-gpu --host-resolver-rules=\"MAP a 127.0.0.1:1, MAP b 127.0.0.1:2\"");

@@ -61,9 +61,56 @@ class ScriptedDialogs : public platform::Dialogs {
         return answer;
     }
 
+    std::optional<std::string> AskTextFrom(std::string_view prompt, std::string_view title,
+                                           std::string_view current) override {
+        prompts.emplace_back(prompt);
+        currentValues.emplace_back(current);
+        titles.emplace_back(title);
+        return next(answers, "an input box");
+    }
+    std::optional<std::size_t> AskChoice(std::string_view text, std::string_view title,
+                                         platform::DialogIcon,
+                                         const std::vector<std::string>& buttons) override {
+        choiceTexts.emplace_back(text);
+        choiceButtons.push_back(buttons);
+        titles.emplace_back(title);
+        return next(choices, "a box with buttons");
+    }
+    std::optional<std::filesystem::path> AskOpenFile(std::string_view, std::string_view) override {
+        return next(files, "a file to open");
+    }
+    std::optional<std::filesystem::path> AskSaveFile(std::string_view, std::string_view suggested,
+                                                     std::string_view) override {
+        suggestedNames.emplace_back(suggested);
+        return next(files, "a file to save");
+    }
+    std::optional<platform::DateRange> AskDateRange(std::string_view, std::string_view) override {
+        return next(ranges, "a date range");
+    }
+
     std::vector<ShownMessage> messages;
     std::vector<std::string> prompts;
     std::deque<std::optional<std::string>> answers; // nullopt: Cancel
+    std::vector<std::string> currentValues;         // what each input box held
+    std::vector<std::string> titles;
+    std::deque<std::optional<std::size_t>> choices; // the button clicked; nullopt: closed
+    std::vector<std::string> choiceTexts;
+    std::vector<std::vector<std::string>> choiceButtons;
+    std::deque<std::optional<std::filesystem::path>> files;
+    std::vector<std::string> suggestedNames;
+    std::deque<std::optional<platform::DateRange>> ranges;
+
+  private:
+    template <class T>
+    static std::optional<T> next(std::deque<std::optional<T>>& queue, const char* what) {
+        if (queue.empty()) {
+            ADD_FAILURE() << "no answer scripted for " << what;
+            return std::nullopt;
+        }
+        std::optional<T> answer = queue.front();
+        queue.pop_front();
+        return answer;
+    }
 };
 
 // One QApplication for the whole test program, gone before the statics are destroyed.
@@ -195,6 +242,11 @@ class CatalogueTest : public ::testing::Test {
         widgets.stockList = add<QTreeView>(layout, "超级列表框2");
         widgets.deleteStockButton = add<QPushButton>(layout, "超级按钮9");
         widgets.deliveredGrid = add<QTableView>(layout, "高级表格1");
+        widgets.editNumberButton = add<QPushButton>(layout, "超级按钮6");
+        widgets.editPasswordButton = add<QPushButton>(layout, "超级按钮7");
+        widgets.importButton = add<QPushButton>(layout, "导入按钮");
+        widgets.exportStockButton = add<QPushButton>(layout, "导出库存按钮");
+        widgets.exportDeliveredButton = add<QPushButton>(layout, "导出记录按钮");
         elsewhere = add<QLineEdit>(layout, "elsewhere");
     }
 

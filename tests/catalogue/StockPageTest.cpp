@@ -73,6 +73,7 @@ struct EntryCase {
     const char* name;
     QString entry;
     std::vector<Card> cards;
+    bool duplicateBox = false;
 };
 
 TEST_F(StockPageTest, EntryLinesAndPieces) {
@@ -85,7 +86,8 @@ TEST_F(StockPageTest, EntryLinesAndPieces) {
         {"third piece", "A6 P6 extra", {{"A6", "P6"}}},
         {"final line break", "A7 P7\n", {{"A7", "P7"}}},
         {"empty line", "A8 P8\n\nA9 P9", {{"A8", "P8"}, {"A9", "P9"}}},
-        {"twice the same", "A1 P1\nA1 P1", {{"A1", "P1"}, {"A1", "P1"}}},
+        // A card entered twice is stored once; the box lists the other.
+        {"twice the same", "B1 P1\nB1 P1", {{"B1", "P1"}}, true},
         {"double-byte", QStringLiteral("\u5361 \u5BC6"), {{"\xBF\xA8", "\xC3\xDC"}}},
     };
     watchAndChoose("item");
@@ -93,7 +95,12 @@ TEST_F(StockPageTest, EntryLinesAndPieces) {
     std::vector<Card> expected = {{"old", "pold"}};
     for (const EntryCase& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.duplicateBox) {
+            dialogs.choices.push_back(0u); // 确定
+        }
         enter(c.entry);
+        EXPECT_EQ(dialogs.choiceTexts.size(), c.duplicateBox ? 1u : 0u);
+        dialogs.choiceTexts.clear();
         expected.insert(expected.end(), c.cards.begin(), c.cards.end());
         EXPECT_EQ(stored("item"), expected);
         EXPECT_EQ(listed(), expected); // the list shows the new cards last

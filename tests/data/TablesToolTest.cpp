@@ -19,8 +19,8 @@ struct ToolRun {
 };
 
 ToolRun tool(const std::string& command, const std::filesystem::path& target) {
-    const std::string line =
-        std::string(QUORVEL_TABLES_TOOL) + " " + command + " '" + target.string() + "' 2>&1";
+    const std::string quoted = target.empty() ? "" : " '" + target.string() + "'";
+    const std::string line = std::string(QUORVEL_TABLES_TOOL) + " " + command + quoted + " 2>&1";
     std::FILE* pipe = popen(line.c_str(), "r");
     ToolRun run{-1, {}};
     if (pipe == nullptr) {
@@ -79,6 +79,45 @@ TEST(QuorvelTablesTool, DumpPrintsUtf8WithMarksAndEscapes) {
     const ToolRun missing = tool("dump", dir.path() / "none.edb");
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.out.find("cannot be opened"), std::string::npos);
+}
+
+TEST(QuorvelTablesTool, ImportPrintsCountsButNoKeyAndExportWritesCsv) {
+    TempDir dir;
+    const auto data = dir.path() / "data";
+    ASSERT_EQ(tool("create", data).exitCode, 0);
+    Tables tables(data);
+    ASSERT_TRUE(tables.AddStockCards({{"other", "SECRET-1", "PW-1"}}));
+    testing::WriteBytes(dir / "cards.txt",
+                     "SECRET-1----PW-1\nSECRET-2----PW-2\n----x\nSECRET-2----PW-2\n");
+    const std::string args = "'" + data.string() + "' 月卡 '" + (dir / "cards.txt").string() + "'";
+
+    const ToolRun checked = tool("import " + args, {});
+    EXPECT_EQ(checked.exitCode, 0) << checked.out;
+    EXPECT_NE(checked.out.find("read 3 cards, 1 unreadable"), std::string::npos) << checked.out;
+    EXPECT_NE(checked.out.find("stored 1, duplicates 2"), std::string::npos) << checked.out;
+    EXPECT_NE(checked.out.find("line 1: in stock under item \"other\""), std::string::npos);
+    EXPECT_NE(checked.out.find("line 4: repeats line 2"), std::string::npos) << checked.out;
+    EXPECT_EQ(checked.out.find("SECRET"), std::string::npos) << checked.out;
+    EXPECT_EQ(checked.out.find("PW-"), std::string::npos) << checked.out;
+
+    const ToolRun anyway = tool("import " + args + " --allow-duplicates", {});
+    EXPECT_EQ(anyway.exitCode, 0) << anyway.out;
+    EXPECT_NE(anyway.out.find("stored 3,"), std::string::npos) << anyway.out;
+    EXPECT_EQ(tables.ReadStockCards("\xD4\xC2\xBF\xA8").size(), 4u); // 月卡 in GBK
+
+    testing::WriteBytes(dir / "bad.txt", "A1 P1\nA2 \x81\x20\n");
+    const ToolRun bad =
+        tool("import '" + data.string() + "' x '" + (dir / "bad.txt").string() + "'", {});
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_NE(bad.out.find("nothing stored: line 2 is neither UTF-8 nor GBK"), std::string::npos)
+        << bad.out;
+    EXPECT_TRUE(tables.ReadStockCards("x").empty());
+
+    const auto out = dir / "stock.csv";
+    const ToolRun exported = tool("export '" + TableFile(data, TableId::Stock).string() + "'", out);
+    EXPECT_EQ(exported.exitCode, 0) << exported.out;
+    EXPECT_NE(exported.out.find("exported 5 records"), std::string::npos) << exported.out;
+    EXPECT_EQ(testing::ReadBytes(out).substr(0, 3), "\xEF\xBB\xBF");
 }
 
 } // namespace

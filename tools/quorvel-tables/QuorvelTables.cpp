@@ -1,6 +1,9 @@
-// quorvel-tables: creates the four shipped table files (and the delivery journal), dumps a table as
-// UTF-8 text, and checks a data directory. See docs/TABLES.md.
+// quorvel-tables: creates the four shipped table files and the delivery journal, dumps a table
+// as UTF-8 text, checks a data directory, imports a card file into the stock and exports a table
+// as CSV. See docs/TABLES.md.
+#include "StockImportCommand.h"
 #include "common/GbkUtf8.h"
+#include "data/CsvExport.h"
 #include "data/RecordTable.h"
 #include "data/ShippedTables.h"
 #include "data/Tables.h"
@@ -20,7 +23,11 @@ int usage() {
     std::cerr << "usage: quorvel-tables create DIR   create the four table files and the delivery "
                  "journal in DIR\n"
                  "       quorvel-tables dump FILE    print a table as UTF-8 text\n"
-                 "       quorvel-tables check DIR    say whether each table file is usable\n";
+                 "       quorvel-tables check DIR    say whether each table file is usable\n"
+                 "       quorvel-tables import DIR ITEM FILE [--allow-duplicates]\n"
+                 "                                   add the cards of FILE to ITEM's stock\n"
+                 "       quorvel-tables export FILE.edb OUT.csv\n"
+                 "                                   write a table as CSV (UTF-8 with BOM)\n";
     return 2;
 }
 
@@ -121,9 +128,35 @@ int check(const fs::path& dir) {
     return bad == 0 ? 0 : 1;
 }
 
+int exportTable(const fs::path& file, const fs::path& out) {
+    std::size_t rows = 0;
+    std::string why;
+    const auto csv = data::TableCsv(file, &rows, &why);
+    if (!csv) {
+        std::cerr << "quorvel-tables: " << file.string() << " cannot be opened: " << why << "\n";
+        return 1;
+    }
+    if (!data::WriteCsvFile(out, *csv)) {
+        std::cerr << "quorvel-tables: cannot write " << out.string() << "\n";
+        return 1;
+    }
+    std::cout << "exported " << rows << " records to " << out.string() << "\n";
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "import") {
+        const bool allow = argc == 6 && std::string(argv[5]) == "--allow-duplicates";
+        if (argc != 5 && !allow) {
+            return usage();
+        }
+        return tools::ImportCards(argv[2], argv[3], argv[4], allow, std::cout, std::cerr);
+    }
+    if (argc == 4 && std::string(argv[1]) == "export") {
+        return exportTable(argv[2], argv[3]);
+    }
     if (argc != 3) {
         return usage();
     }

@@ -1,0 +1,208 @@
+#include "catalogue/StockImport.h"
+
+#include "catalogue/StockMessages.h"
+#include "data/CardFile.h"
+#include "data/ShippedTables.h"
+#include "data/Tables.h"
+#include "platform/Ports.h"
+#include "text/Texts.h"
+#include "ui/QtText.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QUrl>
+
+namespace quorvel::catalogue {
+
+namespace t = quorvel::text;
+
+namespace {
+
+data::CardFieldLimits stockLimits() {
+    const auto& fields = data::ShippedDefinition(data::TableId::Stock).fields;
+    return {static_cast<std::size_t>(fields[1].maxLength),
+            static_cast<std::size_t>(fields[2].maxLength)};
+}
+
+// The first local file among the dropped addresses.
+std::optional<std::filesystem::path> droppedFile(const QMimeData* mime) {
+    if (mime == nullptr || !mime->hasUrls()) {
+        return std::nullopt;
+    }
+    for (const QUrl& url : mime->urls()) {
+        if (url.isLocalFile()) {
+            return std::filesystem::path(url.toLocalFile().toStdU16String());
+        }
+    }
+    return std::nullopt;
+}
+
+std::string fileNameText(const std::filesystem::path& file) {
+    return ui::ToGbk(QString::fromStdU16String(file.filename().u16string()));
+}
+
+} // namespace
+
+StockImport::StockImport(QPlainTextEdit* entry, data::Tables& tables, platform::Dialogs& dialogs,
+                         std::function<std::optional<std::string>()> chosenItem,
+                         std::function<void()> reload, QObject* parent)
+    : QObject(parent), m_entry(entry), m_tables(tables), m_dialogs(dialogs),
+      m_chosenItem(std::move(chosenItem)), m_reload(std::move(reload)) {
+    // Drops land on the viewport of a text box.
+    m_entry->viewport()->installEventFilter(this);
+    m_entry->setAcceptDrops(true);
+}
+
+void StockImport::showProblem(const std::string& text) {
+    m_dialogs.ShowMessage(text, t::kStockBoxTitle.gbk, platform::DialogIcon::Error);
+}
+
+bool StockImport::askUnchecked() {
+    const auto choice = m_dialogs.AskChoice(
+        t::kDeliveredUncheckedQuestion.gbk, t::kStockBoxTitle.gbk, platform::DialogIcon::Question,
+        {std::string(t::kStoreAnywayButton.gbk), std::string(t::kCancelButton.gbk)});
+    return choice == 0u;
+}
+
+bool StockImport::StorePasted(const std::vector<data::StockCard>& cards) {
+    data::StockImport result = m_tables.ImportStockCards(cards, data::DuplicatePolicy::Skip);
+    if (result.outcome == data::StockWrite::DeliveredUnavailable) {
+        if (!askUnchecked()) {
+            return false;
+        }
+        result = m_tables.ImportStockCards(cards, data::DuplicatePolicy::Store);
+    }
+    if (result.outcome != data::StockWrite::Done) {
+        showProblem(WriteProblemText(result.outcome));
+        return false;
+    }
+    if (result.duplicates.empty()) {
+        return true;
+    }
+    m_reload(); // the new cards show behind the box
+    const auto choice = m_dialogs.AskChoice(
+        ImportSummary(cards, result, nullptr), t::kStockBoxTitle.gbk,
+        platform::DialogIcon::Information,
+        {std::string(t::kOkButton.gbk), std::string(t::kStoreAnywayButton.gbk)});
+    if (choice == 1u) {
+        std::vector<data::StockCard> duplicates;
+        for (const data::DuplicateCard& d : result.duplicates) {
+            duplicates.push_back(cards[d.index]);
+        }
+        storeAnyway(duplicates);
+    }
+    return true;
+}
+
+void StockImport::storeAnyway(const std::vector<data::StockCard>& cards) {
+    const data::StockImport result = m_tables.ImportStockCards(cards, data::DuplicatePolicy::Store);
+    if (result.outcome != data::StockWrite::Done) {
+        showProblem(WriteProblemText(result.outcome));
+        return;
+    }
+    m_dialogs.ShowMessage(ImportSummary(cards, result, nullptr), t::kStockBoxTitle.gbk,
+                          platform::DialogIcon::Information);
+}
+
+void StockImport::ChooseFile() {
+    const auto file = m_dialogs.AskOpenFile(t::kImportFileButton.gbk, t::kImportFileFilter.gbk);
+    if (file) {
+        ImportFile(*file);
+    }
+}
+
+void StockImport::ImportFile(const std::filesystem::path& path) {
+    const std::optional<std::string> item = m_chosenItem();
+    if (!item) {
+        m_dialogs.ShowMessage(t::kChooseItemFirst.gbk, t::kStockBoxTitle.gbk,
+                              platform::DialogIcon::Information);
+        return;
+    }
+    const data::CardFile file = data::ReadCardFile(path, stockLimits());
+    if (file.refusal != data::CardFileRefusal::None) {
+        showProblem(RefusalText(file));
+        return;
+    }
+    const std::vector<data::StockCard> cards = data::CardsOf(file, *item);
+    if (cards.empty()) {
+        m_dialogs.ShowMessage(std::string(t::kNoCardsInFile.gbk) + std::string(t::kLineBreak.gbk) +
+                                  PreviewText(fileNameText(path), *item, file, {}),
+                              t::kStockBoxTitle.gbk, platform::DialogIcon::Information);
+        return;
+    }
+    // The preview's duplicates; the store checks again in its own transaction.
+    const data::StockImport check =
+        m_tables.ImportStockCards(cards, data::DuplicatePolicy::CheckOnly);
+    if (check.outcome == data::StockWrite::DeliveredUnavailable) {
+        if (askUnchecked()) {
+            finishImport(file, cards, data::DuplicatePolicy::Store);
+        }
+        return;
+    }
+    if (check.outcome != data::StockWrite::Done) {
+        showProblem(WriteProblemText(check.outcome));
+        return;
+    }
+    std::vector<std::string> buttons = {std::string(t::kStoreButton.gbk)};
+    if (!check.duplicates.empty()) {
+        buttons.emplace_back(t::kStoreAnywayButton.gbk);
+    }
+    buttons.emplace_back(t::kCancelButton.gbk);
+    const std::string preview = PreviewText(fileNameText(path), *item, file, check);
+    const auto choice = m_dialogs.AskChoice(preview, t::kStockBoxTitle.gbk,
+                                            platform::DialogIcon::Question, buttons);
+    if (!choice || *choice + 1 >= buttons.size()) {
+        return;
+    }
+    finishImport(file, cards,
+                 *choice == 0 ? data::DuplicatePolicy::Skip : data::DuplicatePolicy::Store);
+}
+
+void StockImport::finishImport(const data::CardFile& file,
+                               const std::vector<data::StockCard>& cards,
+                               data::DuplicatePolicy policy) {
+    const data::StockImport result = m_tables.ImportStockCards(cards, policy);
+    if (result.outcome != data::StockWrite::Done) {
+        showProblem(WriteProblemText(result.outcome));
+        return;
+    }
+    m_reload();
+    const auto lineOf = [&file](std::size_t index) -> std::optional<std::size_t> {
+        return file.cards[index].line;
+    };
+    m_dialogs.ShowMessage(ImportSummary(cards, result, lineOf), t::kStockBoxTitle.gbk,
+                          platform::DialogIcon::Information);
+}
+
+bool StockImport::eventFilter(QObject* watched, QEvent* event) {
+    if (m_detached || watched != m_entry->viewport()) {
+        return false;
+    }
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (droppedFile(drag->mimeData())) {
+            drag->acceptProposedAction();
+            return true;
+        }
+        return false;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const auto file = droppedFile(drop->mimeData());
+        if (!file) {
+            return false; // dropped text goes into the box as usual
+        }
+        drop->acceptProposedAction();
+        ImportFile(*file);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace quorvel::catalogue

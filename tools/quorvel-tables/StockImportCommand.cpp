@@ -1,0 +1,135 @@
+#include "StockImportCommand.h"
+
+#include "common/GbkUtf8.h"
+#include "data/CardFile.h"
+#include "data/ShippedTables.h"
+#include "data/Tables.h"
+
+#include <algorithm>
+
+namespace quorvel::tools {
+
+namespace {
+
+constexpr std::size_t kListed = 10;
+
+const char* refusalText(data::CardFileRefusal refusal) {
+    switch (refusal) {
+    case data::CardFileRefusal::Unreadable:
+        return "cannot be read";
+    case data::CardFileRefusal::TooLarge:
+        return "is over 100 MiB";
+    case data::CardFileRefusal::Binary:
+        return "is not a text file";
+    case data::CardFileRefusal::NotText:
+        return "is neither UTF-8 nor GBK text";
+    case data::CardFileRefusal::LineTooLong:
+        return "is over 4 KiB";
+    case data::CardFileRefusal::FieldTooLong:
+        return "holds a card number or password longer than its field";
+    case data::CardFileRefusal::None:
+        break;
+    }
+    return "";
+}
+
+const char* problemText(data::CardLineProblem problem) {
+    switch (problem) {
+    case data::CardLineProblem::NoCardNumber:
+        return "no card number";
+    case data::CardLineProblem::NoPassword:
+        return "no password after the separator";
+    case data::CardLineProblem::NotGbk:
+        return "a character the tables cannot store";
+    }
+    return "";
+}
+
+const char* writeText(data::StockWrite outcome) {
+    switch (outcome) {
+    case data::StockWrite::CannotOpen:
+        return "the stock table cannot be opened";
+    case data::StockWrite::ReadOnly:
+        return "the stock table is read-only";
+    case data::StockWrite::Busy:
+        return "the stock table is in use by another program";
+    case data::StockWrite::DeliveredUnavailable:
+        return "the delivered table cannot be opened, so duplicates cannot be checked";
+    case data::StockWrite::FieldTooLong:
+        return "a card number or password is longer than its field";
+    default:
+        break;
+    }
+    return "the write failed";
+}
+
+// Where a duplicate already is, without the card itself.
+std::string placeOf(const data::DuplicateCard& d, const data::CardFile& file) {
+    switch (d.place) {
+    case data::DuplicateCard::Place::InStock:
+        return "in stock under item \"" + GbkToUtf8Display(d.itemName) + "\"";
+    case data::DuplicateCard::Place::Delivered:
+        return "already delivered, order " + GbkToUtf8Display(d.orderNumber);
+    case data::DuplicateCard::Place::InBatch:
+        break;
+    }
+    return "repeats line " + std::to_string(file.cards[d.firstIndex].line);
+}
+
+void printRead(const data::CardFile& file, std::ostream& out) {
+    out << "read " << file.cards.size() << " cards, " << file.unreadable.size()
+        << " unreadable lines, " << file.skippedLines << " blank or header lines\n";
+    for (std::size_t i = 0; i < std::min(file.unreadable.size(), kListed); ++i) {
+        out << "unreadable: line " << file.unreadable[i].line << ": "
+            << problemText(file.unreadable[i].problem) << "\n";
+    }
+}
+
+} // namespace
+
+int ImportCards(const std::string& dataDirectory, const std::string& item, const std::string& file,
+                bool allowDuplicates, std::ostream& out, std::ostream& err) {
+    std::string itemGbk;
+    try {
+        itemGbk = Utf8ToGbk(item);
+    } catch (const ConversionError& e) {
+        err << "quorvel-tables: the item name cannot be stored in GBK: " << e.what() << "\n";
+        return 1;
+    }
+    const auto& fields = data::ShippedDefinition(data::TableId::Stock).fields;
+    const data::CardFieldLimits limits{static_cast<std::size_t>(fields[1].maxLength),
+                                       static_cast<std::size_t>(fields[2].maxLength)};
+    const data::CardFile cards = data::ReadCardFile(file, limits);
+    if (cards.refusal != data::CardFileRefusal::None) {
+        err << "quorvel-tables: nothing stored: ";
+        if (cards.refusedLine != 0) {
+            err << "line " << cards.refusedLine << " ";
+        } else {
+            err << file << " ";
+        }
+        err << refusalText(cards.refusal) << "\n";
+        return 1;
+    }
+    printRead(cards, out);
+    data::Tables tables(dataDirectory);
+    const auto result = tables.ImportStockCards(data::CardsOf(cards, itemGbk),
+                                                allowDuplicates ? data::DuplicatePolicy::Store
+                                                                : data::DuplicatePolicy::Skip);
+    if (result.outcome != data::StockWrite::Done) {
+        err << "quorvel-tables: nothing stored: " << writeText(result.outcome) << "\n";
+        return 1;
+    }
+    out << "stored " << result.stored << ", ";
+    if (allowDuplicates) {
+        out << "duplicates not checked (--allow-duplicates)\n";
+        return 0;
+    }
+    out << "duplicates " << result.duplicates.size() << " (not stored)\n";
+    for (std::size_t i = 0; i < std::min(result.duplicates.size(), kListed); ++i) {
+        const auto& d = result.duplicates[i];
+        out << "duplicate: line " << cards.cards[d.index].line << ": " << placeOf(d, cards) << "\n";
+    }
+    return 0;
+}
+
+} // namespace quorvel::tools
