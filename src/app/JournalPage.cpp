@@ -157,7 +157,7 @@ void JournalPage::build(QWidget* page) {
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->header()->setStretchLastSection(true);
-    const int widths[] = {128, 90, 110, 70, 40, 130, 60};
+    const int widths[] = {140, 90, 100, 70, 40, 130, 60};
     for (int column = 0; column < 7; ++column)
         m_list->setColumnWidth(column, widths[column]);
 
