@@ -11,9 +11,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quorvel::data {
@@ -54,6 +56,9 @@ class Tables {
     void RenameItemStock(std::string_view oldName, std::string_view newName);
     // Cards of the item in stock; nullopt when the table cannot be opened.
     std::optional<std::int64_t> CountStockCards(std::string_view itemName) const;
+    // Cards in stock per item name, from one grouped query; an item without cards is absent.
+    // nullopt when the table cannot be opened.
+    std::optional<std::map<std::string, std::int64_t>> CountStockByItem() const;
 
     // 已发卡密.
     std::optional<bool> IsOrderDelivered(std::string_view orderNumber) const;
@@ -68,10 +73,10 @@ class Tables {
     // recordFor(card) for each to 已发卡密. nullopt, with nothing changed, when the stock holds
     // fewer than `count` cards of the item, count < 1, either table cannot be opened or
     // written, or a delivered record would not fit its fields whole (a cut record would no
-    // longer name its order or its key). REQUIRES: recordFor does not call into Tables (it runs under the table lock).
-    // With an orderNumber, also nullopt with nothing changed when 已发卡密 already holds a
-    // record of that order: tested inside the transaction, so two programs started on the
-    // same data directory cannot both deliver one order.
+    // longer name its order or its key). REQUIRES: recordFor does not call into Tables (it runs
+    // under the table lock). With an orderNumber, also nullopt with nothing changed when 已发卡密
+    // already holds a record of that order: tested inside the transaction, so two programs started
+    // on the same data directory cannot both deliver one order.
     std::optional<std::vector<StockCard>>
     TakeStockCards(std::string_view itemTitle, std::int32_t count,
                    const std::function<DeliveredRecord(const StockCard&)>& recordFor,
@@ -81,6 +86,9 @@ class Tables {
     // opened or holds no such record. Writing never adds a record.
     std::optional<std::string> ReadSetting(std::string_view name) const;
     bool WriteSetting(std::string_view name, std::string_view value);
+    // As WriteSetting for each (name, value), all in one transaction, adding a record the file
+    // lacks (settings newer than the file).
+    bool StoreSettings(const std::vector<std::pair<std::string, std::string>>& settings);
 
   private:
     std::filesystem::path m_directory;

@@ -12,13 +12,15 @@ const std::string kFrameClose = "\r\n                \t\t\t\t    </li>";
 // Quorvel's login browser shows pages shifted 64 pixels up and left: keep content clear of that.
 const std::string kStyle =
     "<style>body{margin:88px 24px 24px 88px;font-family:sans-serif;font-size:15px}"
-    "h1{font-size:20px;color:#f40}label{display:flex;justify-content:space-between;align-items:center;width:330px;margin:10px 0}"
+    "h1{font-size:20px;color:#f40}label{display:flex;justify-content:space-between;align-items:"
+    "center;width:330px;margin:10px 0}"
     "input{margin-left:8px;padding:4px;width:220px}button{padding:6px 28px;margin-top:6px}"
     ".demo{color:#666;margin-top:18px}.error{color:#c00}</style>";
 
 std::string page(const std::string& title, const std::string& bodyUtf8) {
     return tools::Utf8ToGbk("<!DOCTYPE html>\r\n<html><head><meta charset=\"gbk\"><title>" + title +
-                            "</title>" + kStyle + "</head>\r\n<body>\r\n" + bodyUtf8 + "</body></html>\r\n");
+                            "</title>" + kStyle + "</head>\r\n<body>\r\n" + bodyUtf8 +
+                            "</body></html>\r\n");
 }
 
 std::string orderMarkup(const MarketOrder& o) {
@@ -76,6 +78,15 @@ std::string BaseInfoPage(const Settings& settings) {
 
 std::string ConsignedPage(bool matched) {
     return page("发货", matched ? "<p>发货成功。</p>\r\n" : "<p>订单不存在或已发货。</p>\r\n");
+}
+
+std::string ChangedOrderListPage(const std::vector<MarketOrder>& orders) {
+    std::string page = OrderListPage(orders);
+    const std::string from = "<a style=\"line-height:16px;\" target=\"_blank\" title=";
+    const std::string to = "<a class=\"item-title\" target=\"_blank\" data-title=";
+    for (std::size_t at = page.find(from); at != std::string::npos; at = page.find(from, at))
+        page.replace(at, from.size(), to);
+    return page;
 }
 
 } // namespace quorvel::market
