@@ -1,6 +1,7 @@
 #include "catalogue/Catalogue.h"
 
 #include "catalogue/DeliveredGrid.h"
+#include "catalogue/StockCounts.h"
 #include "catalogue/StockPage.h"
 #include "catalogue/WatchListPage.h"
 
@@ -22,6 +23,19 @@ Catalogue::Catalogue(const CatalogueWidgets& widgets, data::Tables& tables,
       m_stock(new StockPage(widgets, tables, this)),
       m_grid(new DeliveredGrid(widgets.deliveredGrid, tables, this)) {
     watchForTeardown(widgets);
+    showStockCounts(widgets, tables);
+}
+
+// Connected after the stock page's own handlers, so they run after each add and delete.
+void Catalogue::showStockCounts(const CatalogueWidgets& widgets, data::Tables& tables) {
+    if (widgets.stockCount == nullptr) {
+        return;
+    }
+    m_counts =
+        new StockCounts(widgets.watchList, widgets.itemChooser, widgets.stockCount, tables, this);
+    connect(widgets.addStockButton, &QPushButton::clicked, m_counts, &StockCounts::Refresh);
+    connect(widgets.deleteStockButton, &QPushButton::clicked, m_counts, &StockCounts::Refresh);
+    connect(widgets.itemChooser, &QComboBox::activated, m_counts, &StockCounts::ShowChosen);
 }
 
 Catalogue::~Catalogue() = default;
@@ -48,6 +62,10 @@ void Catalogue::LoadWatchList() {
 
 void Catalogue::LoadItemChooser() {
     m_stock->LoadItemChooser();
+    // Every load of the lists ends here (after the watch list): the one count of the refresh.
+    if (m_counts != nullptr) {
+        m_counts->Refresh();
+    }
 }
 
 void Catalogue::LoadStockList() {

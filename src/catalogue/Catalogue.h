@@ -21,6 +21,7 @@ namespace quorvel::catalogue {
 class WatchListPage;
 class StockPage;
 class DeliveredGrid;
+class StockCounts;
 
 class Catalogue : public QObject {
     Q_OBJECT
@@ -45,10 +46,12 @@ class Catalogue : public QObject {
 
   private:
     void watchForTeardown(const CatalogueWidgets& widgets);
+    void showStockCounts(const CatalogueWidgets& widgets, data::Tables& tables);
 
     WatchListPage* m_watchList = nullptr; // children of this object
     StockPage* m_stock = nullptr;
     DeliveredGrid* m_grid = nullptr;
+    StockCounts* m_counts = nullptr; // none when the window has no count label
 };
 
 } // namespace quorvel::catalogue

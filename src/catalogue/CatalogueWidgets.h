@@ -4,6 +4,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -27,6 +28,7 @@ struct CatalogueWidgets {
     QTreeView* stockList = nullptr; // 超级列表框2: multi-selection, columns 卡号 卡密 Sqlid(0 wide)
     QPushButton* deleteStockButton = nullptr; // 超级按钮9 "删除库存"
     QTableView* deliveredGrid = nullptr;      // 高级表格1
+    QLabel* stockCount = nullptr; // 标签15: the chosen item's count; none: counts not shown
 };
 
 } // namespace quorvel::catalogue

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -195,6 +196,7 @@ class CatalogueTest : public ::testing::Test {
         widgets.stockList = add<QTreeView>(layout, "超级列表框2");
         widgets.deleteStockButton = add<QPushButton>(layout, "超级按钮9");
         widgets.deliveredGrid = add<QTableView>(layout, "高级表格1");
+        widgets.stockCount = add<QLabel>(layout, "标签15");
         elsewhere = add<QLineEdit>(layout, "elsewhere");
     }
 
