@@ -118,8 +118,23 @@ bool AlertCentre::Busy() const {
     return m_sender->Busy();
 }
 
+namespace {
+
+// The status line on two lines, broken after its second comma rather than inside a word.
+QString twoLines(const QString& status) {
+    const QString comma = QString::fromUtf8("\xEF\xBC\x8C"); // ，
+    const qsizetype first = status.indexOf(comma);
+    const qsizetype second = first < 0 ? -1 : status.indexOf(comma, first + 1);
+    return second < 0 ? status
+                      : status.left(second + 1) + QLatin1Char('\n') + status.mid(second + 1);
+}
+
+} // namespace
+
 void AlertCentre::showPass(const delivery::PassView& view) {
-    m_widgets.passStatus->setText(ui::FromGbk(view.status));
+    const QString status = ui::FromGbk(view.status);
+    m_widgets.passStatus->setText(twoLines(status));
+    m_widgets.passStatus->setToolTip(status);
     m_conditions = ui::FromGbk(view.warning);
     showWarning();
 }
@@ -129,8 +144,10 @@ void AlertCentre::showWarning() {
     if (!m_webhookNote.isEmpty()) {
         line += (line.isEmpty() ? QString() : Tr(t::kNoteJoin)) + m_webhookNote;
     }
-    m_widgets.warningLine->setText(line);
-    m_widgets.warningLine->setToolTip(line);
+    // One line in the panel; the whole of it in the tooltip.
+    QLabel* label = m_widgets.warningLine;
+    label->setText(label->fontMetrics().elidedText(line, Qt::ElideRight, label->width()));
+    label->setToolTip(line);
 }
 
 void AlertCentre::raise(const delivery::Alert& alert) {

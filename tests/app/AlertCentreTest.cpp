@@ -57,12 +57,19 @@ TEST_F(AlertCentreTest, PanelShowsThePassAndInRedWhatHoldsAndAWebhookThatFailed)
     report.listRead = delivery::ListRead::LoginPage;
     alerts->AfterPass(report); // as the worker does
     ASSERT_TRUE(waitFor([&] { return !c().passStatus->text().isEmpty(); }));
-    EXPECT_EQ(c().passStatus->text(),
+    // Shown on two lines, broken after a comma; the tooltip holds the line as it is.
+    EXPECT_EQ(c().passStatus->toolTip(),
               QString::fromUtf8("18:02:03 读到 0 单，发货 0 单，缺货 0 单，失败 0 单"));
-    ASSERT_TRUE(waitFor([&] { return c().warningLine->text().contains(Tr(t::kWebhookBadUrl)); }));
-    EXPECT_EQ(c().warningLine->text(), Tr(t::kWarningHead) + Tr(t::kConditionLoggedOut) +
-                                           Tr(t::kNoteJoin) + Tr(t::kWebhookGivenUp) +
-                                           Tr(t::kWebhookBadUrl));
+    EXPECT_EQ(c().passStatus->text(),
+              QString::fromUtf8("18:02:03 读到 0 单，发货 0 单，\n缺货 0 单，失败 0 单"));
+    ASSERT_TRUE(
+        waitFor([&] { return c().warningLine->toolTip().contains(Tr(t::kWebhookBadUrl)); }));
+    // Too long for the panel: cut with an ellipsis there, whole in the tooltip.
+    EXPECT_TRUE(
+        c().warningLine->text().startsWith(Tr(t::kWarningHead) + Tr(t::kConditionLoggedOut)));
+    EXPECT_EQ(c().warningLine->toolTip(), Tr(t::kWarningHead) + Tr(t::kConditionLoggedOut) +
+                                              Tr(t::kNoteJoin) + Tr(t::kWebhookGivenUp) +
+                                              Tr(t::kWebhookBadUrl));
     window->show();
     c().warningLine->ensurePolished();
     EXPECT_EQ(c().warningLine->palette().color(QPalette::WindowText), QColor("#d01010"));
@@ -71,8 +78,8 @@ TEST_F(AlertCentreTest, PanelShowsThePassAndInRedWhatHoldsAndAWebhookThatFailed)
     report.listRead = delivery::ListRead::Trusted;
     alerts->AfterPass(report);
     ASSERT_TRUE(
-        waitFor([&] { return !c().warningLine->text().contains(Tr(t::kConditionLoggedOut)); }));
-    EXPECT_EQ(c().warningLine->text(), Tr(t::kWebhookGivenUp) + Tr(t::kWebhookBadUrl));
+        waitFor([&] { return !c().warningLine->toolTip().contains(Tr(t::kConditionLoggedOut)); }));
+    EXPECT_EQ(c().warningLine->toolTip(), Tr(t::kWebhookGivenUp) + Tr(t::kWebhookBadUrl));
 }
 
 TEST_F(AlertCentreTest, SettingsDialogStoresWhatIsTypedAndSendsATest) {
