@@ -25,7 +25,7 @@ double seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-class Notifier : public quorvel::delivery::NotifierPort {
+class Notifier : public quorvel::im::NotifierPort {
   public:
     explicit Notifier(Clock::duration& network) : m_network(network) {}
     std::string FetchSellerNick() override {

@@ -2,9 +2,9 @@
 // service in-process, no launch), and the whole road with the chat command line started as a
 // process each time.
 #include "StandinIm.h"
-#include "delivery/ChatSender.h"
-#include "platform/posix/ImWindowClient.h"
-#include "platform/posix/ImWindowProtocol.h"
+#include "im/ChatSender.h"
+#include "im/posix/ImWindowClient.h"
+#include "im/posix/ImWindowProtocol.h"
 #include "platform/posix/PosixProcessLauncher.h"
 
 #include <benchmark/benchmark.h>
@@ -41,7 +41,7 @@ struct DirectHandOver : platform::ProcessLauncher {
     bool RunAndWait(std::string_view line, std::chrono::milliseconds) override {
         const std::size_t url = line.find("\"aliim:");
         const std::string arg(line.substr(url + 1, line.size() - url - 2));
-        return platform::posix::ImRequest(socket, {"CHAT", arg}, 5s).has_value();
+        return im::posix::ImRequest(socket, {"CHAT", arg}, 5s).has_value();
     }
 };
 
@@ -57,8 +57,8 @@ void BM_SendWindowProtocolOnly(benchmark::State& state) {
     FixedPath path;
     DirectHandOver launcher;
     launcher.socket = dir.path / "s";
-    platform::posix::ImWindowClient windows(dir.path / "s");
-    delivery::ChatSender sender(path, launcher, windows, {5s, 5s, 1ms});
+    im::posix::ImWindowClient windows(dir.path / "s");
+    im::ChatSender sender(path, launcher, windows, {5s, 5s, 1ms});
     const std::string message(static_cast<std::size_t>(state.range(0)), 'k');
     for (auto _ : state) {
         benchmark::DoNotOptimize(sender.Send("seller", "buyer", message));
@@ -76,13 +76,13 @@ void BM_SendThroughStandinProcess(benchmark::State& state) {
     FixedPath path;
     path.path = QUORVEL_STANDIN_IM_BINARY;
     platform::posix::PosixProcessLauncher launcher;
-    platform::posix::ImWindowClient windows(dir.path / "s");
-    delivery::ChatSender sender(path, launcher, windows, {10s, 10s, 10ms});
+    im::posix::ImWindowClient windows(dir.path / "s");
+    im::ChatSender sender(path, launcher, windows, {10s, 10s, 10ms});
     sender.Send("seller", "buyer", "warm-up: starts the service");
     for (auto _ : state) {
         benchmark::DoNotOptimize(sender.Send("seller", "buyer", "card K1 P1"));
     }
-    platform::posix::ImRequest(dir.path / "s", {"STOP"}, 5s);
+    im::posix::ImRequest(dir.path / "s", {"STOP"}, 5s);
 }
 BENCHMARK(BM_SendThroughStandinProcess)->Unit(benchmark::kMillisecond);
 

@@ -9,7 +9,7 @@ if(TARGET quorvel_delivery AND TARGET quorvel-market)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(CPP_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
   quorvel_bench(delivery_pass_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/DeliveryPassBench.cpp
-                LIBS quorvel_delivery PkgConfig::CPP_HTTPLIB)
+                LIBS quorvel_delivery quorvel_tools_common PkgConfig::CPP_HTTPLIB)
   target_include_directories(delivery_pass_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests
                              ${PROJECT_SOURCE_DIR}/tests/integration)
   target_compile_definitions(delivery_pass_bench PRIVATE

@@ -11,6 +11,24 @@ function(quorvel_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   quorvel_warnings(${name})
+  # Its folder under src/, for the include check (quorvel_write_library_map).
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  set_property(GLOBAL APPEND PROPERTY QUORVEL_LIBRARY_FOLDERS "${name}=${folder}")
+endfunction()
+
+# Writes <build>/quorvel-libraries.txt: per library of ours its folder under src/ and the
+# libraries it links, as the build has them. scripts/check-includes reads it.
+function(quorvel_write_library_map)
+  get_property(entries GLOBAL PROPERTY QUORVEL_LIBRARY_FOLDERS)
+  set(content "")
+  foreach(entry ${entries})
+    string(REPLACE "=" ";" parts "${entry}")
+    list(GET parts 0 name)
+    list(GET parts 1 folder)
+    string(APPEND content
+           "${name}\t${folder}\t$<JOIN:$<TARGET_PROPERTY:${name},LINK_LIBRARIES>,\t>\n")
+  endforeach()
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/quorvel-libraries.txt CONTENT "${content}")
 endfunction()
 
 # quorvel_test(NAME SOURCES ... [LIBS ...] [GUI] [LABELS ...]): one test executable per test file.

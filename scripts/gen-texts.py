@@ -55,6 +55,9 @@ TEXTS = [
     ("UpdateNotesPath", "/svn/trunk/updatetip.txt"),
     ("UpdateAddressPath", "/svn/trunk/upaddr.txt"),
     ("MakerPageUrl", "https://quorvel.net/"),
+    ("AlreadyRunningTitle", "提示"),
+    ("AlreadyRunningHead", "Quorvel 已经在运行，正在使用数据文件夹：" + CR),
+    ("AlreadyRunningTail", CR + CR + "同一个数据文件夹只能运行一个 Quorvel，以免同一订单发货两次。请使用已经打开的 Quorvel 窗口。"),
     # --- IM client ---
     ("ImMissingText", "您如果需要使用自动发货功能，请先安装 阿里旺旺(卖家版)"),
     ("ErrorTitle", "错误"),

@@ -58,7 +58,7 @@ def dump(tour, table):
     text = subprocess.run([tour["tables"], "dump", os.path.join(tour["data"], table)],
                           check=True, capture_output=True, text=True).stdout
     lines = text.split("\n")
-    names = lines[0].split("\t")
+    names = lines[0].split("\t")[1:]  # the first column is the mark
     rows = []
     for line in lines[1:]:
         if not line:

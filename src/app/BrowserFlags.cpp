@@ -22,7 +22,7 @@ std::string WithHostResolverRules(std::string_view flags, std::string_view rules
 }
 
 void ApplyHostMapToBrowser() {
-    const std::string rules = web::HostResolverRules(web::ActiveHostMap());
+    const std::string rules = web::HostResolverRules(web::ActiveHostMap().routes);
     if (rules.empty()) {
         return;
     }

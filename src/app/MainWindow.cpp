@@ -2,9 +2,9 @@
 
 #include "app/FormWidgets.h"
 #include "app/TabControl.h"
+#include "browser/LoginBrowser.h"
 #include "text/Texts.h"
 #include "ui/QtText.h"
-#include "web/browser/LoginBrowser.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -2,13 +2,13 @@
 
 #include "app/AppContext.h"
 #include "app/MainWindow.h"
+#include "browser/LoginBrowser.h"
 #include "catalogue/Catalogue.h"
-#include "data/ImClientLocator.h"
+#include "im/ImClientLocator.h"
 #include "text/Texts.h"
 #include "ui/QtText.h"
 #include "ui/RowColouring.h"
 #include "web/Endpoints.h"
-#include "web/browser/LoginBrowser.h"
 
 #include <QTreeView>
 #include <QUrl>
@@ -43,9 +43,20 @@ void RunStartupSequence(MainWindow& window, AppContext& context, catalogue::Cata
     catalogue.ShowCardHint();
     catalogue.SetUpDeliveredGrid();
 
-    const data::ImClientPorts im{ports.registry, ports.fileProbe, ports.dialogs, ports.urlOpener,
-                                 ports.processExit};
-    data::LocateImClient(context.settings, im);
+    LocateImClientOrEnd(context.settings, ports);
+}
+
+void LocateImClientOrEnd(data::ImClientPathStore& store, const StartupPorts& ports) {
+    if (im::LocateImClient(store, {ports.registry, ports.fileProbe}) !=
+        im::ImClientLocation::NotInstalled) {
+        return;
+    }
+    // Without the IM client no buyer can be told of a delivery: say so, point to the download
+    // and end rather than run half a program.
+    ports.dialogs.ShowMessage(t::kImMissingText.gbk, t::kErrorTitle.gbk,
+                              platform::DialogIcon::Error);
+    ports.urlOpener.Open(t::kImDownloadUrl.gbk);
+    ports.processExit.Exit(0);
 }
 
 } // namespace quorvel::app

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "app/UpdateCheck.h"
+#include "data/ImClientPathStore.h"
 #include "platform/Ports.h"
 
 #include <QString>
@@ -34,5 +35,9 @@ QString CaptionWithVersion(const QString& caption);
 
 void RunStartupSequence(MainWindow& window, AppContext& context, catalogue::Catalogue& catalogue,
                         const StartupPorts& ports);
+
+// Locates the IM client (im/ImClientLocator.h). When it is not installed: the error box, the
+// download page, then the process ends with exit code 0; this call does not return then.
+void LocateImClientOrEnd(data::ImClientPathStore& store, const StartupPorts& ports);
 
 } // namespace quorvel::app

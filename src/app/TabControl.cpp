@@ -1,5 +1,7 @@
 #include "app/TabControl.h"
 
+#include <QKeySequence>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTabBar>
 
@@ -17,6 +19,34 @@ TabControl::TabControl(QWidget* parent)
     m_bar->setUsesScrollButtons(true);
     connect(m_bar, &QTabBar::currentChanged, m_stack, &QStackedWidget::setCurrentIndex);
     m_bar->raise();
+    bindPageKeys();
+}
+
+// Ctrl+Tab / Ctrl+PgDn forward, Ctrl+Shift+Tab / Ctrl+PgUp back, as in tabbed desktop programs.
+// Window shortcuts reach the control wherever the focus is: the boxes and lists on the pages do
+// not claim these keys before shortcuts (Shift+Tab arrives as Backtab, so both forms are bound).
+void TabControl::bindPageKeys() {
+    const auto bind = [this](QKeyCombination keys, int direction) {
+        auto* shortcut = new QShortcut(QKeySequence(keys), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, direction] { stepPage(direction); });
+    };
+    bind(Qt::CTRL | Qt::Key_Tab, +1);
+    bind(Qt::CTRL | Qt::Key_PageDown, +1);
+    bind(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, -1);
+    bind(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, -1);
+    bind(Qt::CTRL | Qt::Key_PageUp, -1);
+}
+
+void TabControl::stepPage(int direction) {
+    const int pages = count();
+    for (int step = 1; step < pages; ++step) {
+        const int index = ((currentIndex() + direction * step) % pages + pages) % pages;
+        if (isPageEnabled(index)) {
+            setCurrentIndex(index);
+            return;
+        }
+    }
 }
 
 int TabControl::addPage(QWidget* page, const QString& text) {

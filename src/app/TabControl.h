@@ -26,11 +26,16 @@ class TabControl : public QWidget {
     int currentIndex() const;
     void setCurrentIndex(int index);
     QTabBar* tabBar() const { return m_bar; }
+    // The next (+1) or previous (-1) enabled page, wrapping at either end; stays put when no
+    // other page is enabled.
+    void stepPage(int direction);
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    void bindPageKeys();
+
     QTabBar* m_bar;
     QStackedWidget* m_stack;
 };

@@ -4,10 +4,10 @@
 #include "app/DeliveryPanel.h"
 #include "app/MainWindow.h"
 #include "app/TabControl.h"
+#include "browser/LoginBrowser.h"
 #include "catalogue/Catalogue.h"
 #include "text/Texts.h"
 #include "ui/QtText.h"
-#include "web/browser/LoginBrowser.h"
 
 #include <QTimer>
 

@@ -2,38 +2,57 @@
 #include "app/AlertCentre.h"
 #include "app/AppContext.h"
 #include "app/BrowserFlags.h"
+#include "app/DataDirectoryClaim.h"
 #include "app/DeliveryPanel.h"
 #include "app/MainWindow.h"
 #include "app/ProcessEnd.h"
 #include "app/QtPorts.h"
 #include "app/StartupSequence.h"
 #include "app/WindowShell.h"
-#include "delivery/BuyerNotifier.h"
 #include "delivery/DeliveryCycle.h"
 #include "delivery/PassAlerts.h"
+#include "im/BuyerNotifier.h"
+#include "im/ImWindowSystem.h"
 #include "platform/StandardProcessExit.h"
 #include "platform/SystemPorts.h"
+#include "web/HostMap.h"
 
 #include <QApplication>
 #include <QStyleFactory>
 
+#include <cstdio>
 #include <memory>
 
 using namespace quorvel;
 
 int main(int argc, char** argv) {
+    // A malformed map must never fall back to the real hosts.
+    if (const auto complaint = web::HostMapComplaint()) {
+        std::fprintf(stderr, "%s\n", complaint->c_str());
+        return 2;
+    }
     app::ApplyHostMapToBrowser();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
-    auto context = std::make_unique<app::AppContext>(
-        app::DataDirectory(QCoreApplication::applicationDirPath().toStdString()));
+    const auto dataDirectory =
+        app::DataDirectory(QCoreApplication::applicationDirPath().toStdString());
+    // Held until the process ends; a second Quorvel on the same tables stops here.
+    const app::DataDirectoryClaim claim(dataDirectory);
+    if (claim.TakenByAnother()) {
+        app::QtDialogs dialogs;
+        app::ShowAlreadyRunning(dialogs, dataDirectory);
+        return 0;
+    }
+
+    auto context = std::make_unique<app::AppContext>(dataDirectory);
     platform::SystemPorts system = platform::MakeSystemPorts();
     app::QtDialogs dialogs;
     app::QtUrlOpener urlOpener;
     platform::StandardProcessExit processExit;
-    delivery::BuyerNotifier notifier(context->settings, *system.launcher, *system.windows);
+    const std::unique_ptr<platform::WindowSystem> imWindows = im::MakeImWindowSystem();
+    im::BuyerNotifier notifier(context->settings, *system.launcher, *imWindows);
     // The pass reads the seller's nick through the memo, so alerts can name the shop.
     delivery::NickMemo nick(notifier);
     std::unique_ptr<app::AlertCentre> alerts; // made with the window, before any pass can run

@@ -333,11 +333,26 @@ std::optional<std::size_t> RecordTable::FieldIndex(std::string_view name) const 
     return std::nullopt;
 }
 
+namespace {
+std::function<void()>& beforeBeginHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+} // namespace
+
+void RecordTable::SetBeforeBeginForTest(std::function<void()> hook) {
+    beforeBeginHook() = std::move(hook);
+}
+
 bool RecordTable::Begin(bool write) {
     if (write && !writable()) {
         return false;
     }
-    return m_connection->exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
+    if (beforeBeginHook()) {
+        beforeBeginHook()();
+    }
+    // The new serial makes every cursor of the connection re-position on its next use.
+    return m_connection->begin(write);
 }
 
 bool RecordTable::Commit() {
@@ -361,11 +376,41 @@ std::int32_t RecordTable::RecordCount() {
 
 void RecordTable::moveToFirst() {
     auto& q = Prepare("SELECT id FROM " + Records() + " ORDER BY id LIMIT 1");
-    m_pastEnd = !(q.ok() && q.row());
-    m_current = m_pastEnd ? 0 : q.integer(0);
-    if (!m_pastEnd) {
+    if (q.ok() && q.row()) {
+        const std::int64_t id = q.integer(0);
         q.run();
+        place(id);
+    } else {
+        placePastEnd();
     }
+}
+
+void RecordTable::freshCursor() {
+    if (m_cursorSerial != m_connection->transactionSerial()) {
+        moveToFirst();
+    }
+}
+
+void RecordTable::place(std::int64_t id) {
+    m_current = id;
+    m_pastEnd = false;
+    m_cursorSerial = m_connection->transactionSerial();
+}
+
+void RecordTable::placePastEnd() {
+    m_current = 0;
+    m_pastEnd = true;
+    m_cursorSerial = m_connection->transactionSerial();
+}
+
+std::int64_t RecordTable::CurrentId() {
+    freshCursor();
+    return m_pastEnd ? 0 : m_current;
+}
+
+bool RecordTable::IsPastEnd() {
+    freshCursor();
+    return m_pastEnd;
 }
 
 std::optional<std::int64_t> RecordTable::idOfNumber(std::int32_t number) {
@@ -379,15 +424,17 @@ std::optional<std::int64_t> RecordTable::idOfNumber(std::int32_t number) {
 }
 
 bool RecordTable::Skip() {
+    freshCursor();
     if (m_pastEnd) {
         return false;
     }
     auto& q = Prepare("SELECT id FROM " + Records() + " WHERE id > ? ORDER BY id LIMIT 1");
     if (q.ok() && q.bindInt(1, m_current).row()) {
-        m_current = q.integer(0);
+        const std::int64_t id = q.integer(0);
         q.run();
+        place(id);
     } else {
-        m_pastEnd = true;
+        placePastEnd();
     }
     return true;
 }
@@ -401,8 +448,7 @@ bool RecordTable::GoTo(std::int32_t number) {
     if (!id) {
         return false;
     }
-    m_current = *id;
-    m_pastEnd = false;
+    place(*id);
     return true;
 }
 
@@ -412,12 +458,12 @@ bool RecordTable::GoToId(std::int64_t id) {
         return false;
     }
     q.run();
-    m_current = id;
-    m_pastEnd = false;
+    place(id);
     return true;
 }
 
 std::int32_t RecordTable::RecordNumber() {
+    freshCursor();
     if (m_pastEnd) {
         return RecordCount() + 1;
     }
@@ -426,6 +472,7 @@ std::int32_t RecordTable::RecordNumber() {
 }
 
 std::optional<std::string> RecordTable::Read(std::string_view field) {
+    freshCursor();
     const auto index = FieldIndex(field);
     if (!index || m_pastEnd) {
         return std::nullopt;
@@ -440,6 +487,7 @@ std::optional<std::string> RecordTable::Read(std::string_view field) {
 }
 
 std::optional<std::vector<std::string>> RecordTable::ReadRecord() {
+    freshCursor();
     if (m_pastEnd) {
         return std::nullopt;
     }
@@ -457,6 +505,7 @@ std::optional<std::vector<std::string>> RecordTable::ReadRecord() {
 }
 
 bool RecordTable::IsMarked() {
+    freshCursor();
     if (m_pastEnd) {
         return false;
     }
@@ -470,6 +519,7 @@ bool RecordTable::IsMarked() {
 }
 
 bool RecordTable::Find(const Condition& condition) {
+    freshCursor();
     if (m_pastEnd) {
         return false;
     }
@@ -489,8 +539,9 @@ bool RecordTable::Find(const Condition& condition) {
     if (!q.ok() || !q.bindBlob(1, condition.text()).bindInt(2, m_current).row()) {
         return false;
     }
-    m_current = q.integer(0);
+    const std::int64_t id = q.integer(0);
     q.run();
+    place(id);
     return true;
 }
 
@@ -514,12 +565,12 @@ bool RecordTable::Add(const std::vector<std::string>& values) {
     if (!q.run()) {
         return false;
     }
-    m_current = m_connection->lastInsertId();
-    m_pastEnd = false;
+    place(m_connection->lastInsertId());
     return true;
 }
 
 bool RecordTable::Modify(const std::vector<std::optional<std::string>>& values) {
+    freshCursor();
     if (!writable() || m_pastEnd || values.size() > m_fields.size()) {
         return false;
     }
@@ -546,6 +597,7 @@ bool RecordTable::Modify(const std::vector<std::optional<std::string>>& values) 
 }
 
 bool RecordTable::MarkDeleted() {
+    freshCursor();
     if (!writable() || m_pastEnd) {
         return false;
     }

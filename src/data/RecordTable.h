@@ -95,8 +95,14 @@ class RecordTable {
     bool IsReadOnly() const { return m_readOnly; }
 
     // Transactions. write takes the write lock at once (BEGIN IMMEDIATE); it fails for a
-    // read-only file. Without a transaction every operation commits on its own.
+    // read-only file. Without a transaction every operation commits on its own. A current record
+    // chosen before a transaction began is not trusted inside it: the first use of the cursor in
+    // the transaction goes back to the first record (on every table of the connection), since
+    // another program may have changed the file in between.
     bool Begin(bool write);
+    // Test seam: runs at the start of every Begin, before the transaction starts, so that a test
+    // can commit from another connection in the gap after a table was opened or attached.
+    static void SetBeforeBeginForTest(std::function<void()> hook);
     bool Commit();
     void Rollback();
 
@@ -109,8 +115,8 @@ class RecordTable {
     bool GoToId(std::int64_t id);
     // The current record's number; count + 1 past the end.
     std::int32_t RecordNumber();
-    std::int64_t CurrentId() const { return m_pastEnd ? 0 : m_current; }
-    bool IsPastEnd() const { return m_pastEnd; }
+    std::int64_t CurrentId();
+    bool IsPastEnd();
 
     // A field of the current record; nullopt past the end or for an unknown field.
     std::optional<std::string> Read(std::string_view field);
@@ -157,6 +163,10 @@ class RecordTable {
                                              std::string* whyNot);
     bool writable() const;
     void moveToFirst();
+    // The cursor as set inside the running transaction (or, without one, the last set).
+    void freshCursor();
+    void place(std::int64_t id);
+    void placePastEnd();
     std::optional<std::int64_t> idOfNumber(std::int32_t number);
 
     // Declared first so that the file counts as open until the connection reference is gone.
@@ -169,6 +179,7 @@ class RecordTable {
     bool m_readOnly;
     std::int64_t m_current = 0;
     bool m_pastEnd = true;
+    std::uint64_t m_cursorSerial = 0; // the connection's transaction serial when the cursor was set
 };
 
 } // namespace quorvel::data

@@ -3,7 +3,7 @@
 // alert settings ("库存提醒数量", "提醒网址"), added on save to files older than them.
 #pragma once
 
-#include "data/ImClientLocator.h"
+#include "data/ImClientPathStore.h"
 #include "data/Tables.h"
 
 #include <cstdint>

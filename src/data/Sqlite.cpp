@@ -27,7 +27,8 @@ Statement& Statement::bindBlob(int index, std::string_view bytes) {
     // A null pointer would bind NULL, not an empty blob: data() of a view may be null.
     static const char kEmpty = 0;
     const char* data = bytes.empty() ? &kEmpty : bytes.data();
-    if (m_failed || sqlite3_bind_blob64(m_stmt, index, data, bytes.size(), SQLITE_TRANSIENT) != SQLITE_OK) {
+    if (m_failed ||
+        sqlite3_bind_blob64(m_stmt, index, data, bytes.size(), SQLITE_TRANSIENT) != SQLITE_OK) {
         m_failed = true;
     }
     return *this;
@@ -136,6 +137,14 @@ std::int64_t Connection::lastInsertId() const {
 
 bool Connection::inTransaction() const {
     return sqlite3_get_autocommit(m_db) == 0;
+}
+
+bool Connection::begin(bool immediate) {
+    if (!exec(immediate ? "BEGIN IMMEDIATE" : "BEGIN")) {
+        return false;
+    }
+    ++m_transactionSerial;
+    return true;
 }
 
 bool Connection::isReadOnly(const std::string& schema) const {

@@ -64,6 +64,10 @@ class Connection {
     std::int64_t changes() const;
     std::int64_t lastInsertId() const;
     bool inTransaction() const;
+    // Starts a transaction (immediate: with the write lock at once). Each one started gets a new
+    // serial, so that state read before it can be told from state read inside it.
+    bool begin(bool immediate);
+    std::uint64_t transactionSerial() const { return m_transactionSerial; }
     // True when SQLite opened this schema (main, or an attached name) for reading only.
     bool isReadOnly(const std::string& schema) const;
 
@@ -71,6 +75,7 @@ class Connection {
     sqlite3* m_db = nullptr;
     std::unordered_map<std::string, std::unique_ptr<Statement>> m_cache;
     Statement m_failedStatement{nullptr}; // what prepare gives for SQL that did not compile
+    std::uint64_t m_transactionSerial = 0;
 };
 
 // A file path as an SQLite URI (file:...), with every byte that could end or escape the path

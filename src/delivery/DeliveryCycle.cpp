@@ -36,7 +36,7 @@ std::string_view OutcomeName(OrderOutcome outcome) {
 }
 
 DeliveryPorts StandardDeliveryPorts(const CompiledPatterns& patterns, data::Tables& tables,
-                                    NotifierPort& notifier, Fetch fetch) {
+                                    im::NotifierPort& notifier, Fetch fetch) {
     DeliveryPorts ports;
     // One reader for every pass: it keeps the last page and its match lists. Passes never
     // overlap, so it has one user at a time.

@@ -6,9 +6,9 @@
 #include "delivery/CardKeyAllotment.h"
 #include "delivery/FetchPort.h"
 #include "delivery/LocalClock.h"
-#include "delivery/NotifierPort.h"
 #include "delivery/OrderEntry.h"
 #include "delivery/OrderListReader.h"
+#include "im/NotifierPort.h"
 
 #include <cstdint>
 #include <functional>
@@ -73,7 +73,7 @@ struct PassReport {
 struct DeliveryPorts {
     std::function<std::vector<OrderEntry>()> readOrders;
     data::Tables* tables = nullptr;
-    NotifierPort* notifier = nullptr;
+    im::NotifierPort* notifier = nullptr;
     std::function<bool(const OrderEntry&)> confirmShipment;
     Clock clock;
     // How the last readOrders went; unset: taken as Trusted.
@@ -88,7 +88,7 @@ ListRead ClassifyListRead(const web::HttpFetchResult& answer, std::string_view p
 // The production wiring: the reader and the consignment on `fetch`, the system clock.
 // REQUIRES: patterns, tables and notifier outlive every pass run with the ports.
 DeliveryPorts StandardDeliveryPorts(const CompiledPatterns& patterns, data::Tables& tables,
-                                    NotifierPort& notifier, Fetch fetch);
+                                    im::NotifierPort& notifier, Fetch fetch);
 
 // The message sent to the buyer: the delivery text and the closing line.
 std::string DeliveryMessage(std::string_view deliveryText);

@@ -10,8 +10,8 @@
 #include "data/Tables.h"
 #include "delivery/Alerts.h"
 #include "delivery/DeliveryCycle.h"
-#include "delivery/NotifierPort.h"
 #include "delivery/WebhookSender.h"
+#include "im/NotifierPort.h"
 
 #include <functional>
 #include <map>
@@ -51,9 +51,9 @@ class PassAlerts {
 
 // Keeps the last seller nick the pass read, so that an alert can name the shop without a
 // request of its own. Wraps the real notifier.
-class NickMemo : public NotifierPort {
+class NickMemo : public im::NotifierPort {
   public:
-    explicit NickMemo(NotifierPort& inner) : m_inner(inner) {}
+    explicit NickMemo(im::NotifierPort& inner) : m_inner(inner) {}
     std::string FetchSellerNick() override;
     bool SendChatMessage(std::string_view sellerNick, std::string_view buyerNick,
                          std::string_view message) override;
@@ -61,7 +61,7 @@ class NickMemo : public NotifierPort {
     std::string LastNick() const;
 
   private:
-    NotifierPort& m_inner;
+    im::NotifierPort& m_inner;
     mutable std::mutex m_mutex;
     std::string m_last;
 };

@@ -1,5 +1,6 @@
 // The adapter set of the operating system the program runs on. Chosen here, in one place: the
-// posix/ or win32/ folder implements MakeSystemPorts; nothing else names an adapter.
+// posix/ or win32/ folder implements MakeSystemPorts; nothing else names an adapter. The window
+// system the IM client is driven through is the IM subsystem's own (im/ImWindowSystem.h).
 #pragma once
 
 #include "platform/Ports.h"
@@ -12,7 +13,6 @@ struct SystemPorts {
     std::unique_ptr<Registry> registry;
     std::unique_ptr<FileProbe> fileProbe;
     std::unique_ptr<ProcessLauncher> launcher;
-    std::unique_ptr<WindowSystem> windows;
 };
 
 SystemPorts MakeSystemPorts();

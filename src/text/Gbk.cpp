@@ -223,6 +223,32 @@ std::string CutToLength(std::string_view text, std::size_t maxBytes) {
     return std::string(text.substr(0, end));
 }
 
+std::string EscapeForLine(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        // A lead byte before a control byte is a lone byte: the control byte is still escaped.
+        const std::size_t length = IsStrictDoubleByte(text, pos) ? 2 : 1;
+        const auto c = static_cast<unsigned char>(text[pos]);
+        if (length != 1 || (c >= 0x20 && c != 0x7F && c != '\\')) {
+            out.append(text.substr(pos, length));
+        } else if (c == '\\') {
+            out.append("\\\\");
+        } else if (c == '\t') {
+            out.append("\\t");
+        } else if (c == '\r') {
+            out.append("\\r");
+        } else if (c == '\n') {
+            out.append("\\n");
+        } else {
+            out.append("\\x").append(1, kHex[c >> 4]).append(1, kHex[c & 0x0F]);
+        }
+        pos += length;
+    }
+    return out;
+}
+
 std::string UpToNul(std::string_view bytes) {
     return std::string(bytes.substr(0, bytes.find('\0')));
 }

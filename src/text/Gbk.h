@@ -62,6 +62,11 @@ std::string DeliveryTimeText(int year, int month, int day, int hour, int minute,
 // At most maxBytes bytes of text, never ending inside a double-byte character.
 std::string CutToLength(std::string_view text, std::size_t maxBytes);
 
+// The text on one line with its columns kept: backslash, tab, CR, LF and every other control byte
+// written out as \\ \t \r \n \xHH. Double-byte characters pass whole (a trail byte may be 0x5C);
+// a lead byte before a control byte passes alone.
+std::string EscapeForLine(std::string_view text);
+
 // The bytes up to the first zero byte: how a fetched body is taken as text.
 std::string UpToNul(std::string_view bytes);
 

@@ -83,11 +83,12 @@ struct CookieStore::State {
         static_cast<State*>(user)->locks.at(static_cast<std::size_t>(data)).unlock();
     }
 
-    // A fresh easy handle on the share, for one store operation.
+    // A fresh easy handle on the share, for one store operation; none when either is missing or
+    // libcurl refuses the share (an operation on a private jar would be lost silently).
     detail::EasyHandle attached() const {
-        detail::EasyHandle easy(curl_easy_init());
-        if (easy) {
-            curl_easy_setopt(easy.get(), CURLOPT_SHARE, share);
+        detail::EasyHandle easy(share != nullptr ? curl_easy_init() : nullptr);
+        if (easy && curl_easy_setopt(easy.get(), CURLOPT_SHARE, share) != CURLE_OK) {
+            easy.reset();
         }
         return easy;
     }
@@ -105,11 +106,15 @@ CookieStore::CookieStore() {
     detail::EnsureCurlReady();
     auto state = std::make_unique<State>();
     state->share = curl_share_init();
-    if (state->share != nullptr) {
-        curl_share_setopt(state->share, CURLSHOPT_LOCKFUNC, &State::lock);
-        curl_share_setopt(state->share, CURLSHOPT_UNLOCKFUNC, &State::unlock);
-        curl_share_setopt(state->share, CURLSHOPT_USERDATA, state.get());
-        curl_share_setopt(state->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    // A share that refused any of these would not be a safe shared jar: without it the store
+    // reports itself missing (ShareHandle() is null) and HttpFetch refuses requests that need it.
+    if (state->share != nullptr &&
+        (curl_share_setopt(state->share, CURLSHOPT_LOCKFUNC, &State::lock) != CURLSHE_OK ||
+         curl_share_setopt(state->share, CURLSHOPT_UNLOCKFUNC, &State::unlock) != CURLSHE_OK ||
+         curl_share_setopt(state->share, CURLSHOPT_USERDATA, state.get()) != CURLSHE_OK ||
+         curl_share_setopt(state->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) != CURLSHE_OK)) {
+        curl_share_cleanup(state->share);
+        state->share = nullptr;
     }
     m_state = state.release();
 }
@@ -174,11 +179,10 @@ std::vector<Cookie> CookieStore::All() const {
     return cookies;
 }
 
-void CookieStore::Clear() {
+bool CookieStore::Clear() {
     std::lock_guard guard(m_state->easyMutex);
-    if (const auto easy = m_state->attached()) {
-        curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, "ALL");
-    }
+    const auto easy = m_state->attached();
+    return easy && curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, "ALL") == CURLE_OK;
 }
 
 } // namespace quorvel::web

@@ -14,7 +14,7 @@ namespace quorvel::web {
 struct Cookie {
     std::string name;
     std::string value;
-    std::string domain;          // ".taobao.com" matches subdomains; "host" that host only
+    std::string domain; // ".taobao.com" matches subdomains; "host" that host only
     std::string path = "/";
     std::int64_t expiresUnix = 0; // 0: a session cookie
     bool secure = false;
@@ -25,13 +25,15 @@ class CookieStore {
   public:
     static CookieStore& Instance();
 
-    // False when a field holds a tab, line end or ';', or name or domain is empty.
+    // False when a field holds a tab, line end or ';', or name or domain is empty, or when
+    // libcurl refused the cookie.
     bool Put(const Cookie& cookie);
     void Remove(const std::string& name, const std::string& domain, const std::string& path);
     std::vector<Cookie> All() const;
-    void Clear();
+    // False when libcurl refused to empty the store.
+    bool Clear();
 
-    // The curl share handle (CURLSH*) that requests attach to.
+    // The curl share handle (CURLSH*) that requests attach to; null when it could not be set up.
     void* ShareHandle() const;
 
     CookieStore(const CookieStore&) = delete;

@@ -15,9 +15,9 @@ struct MarketHosts {
 
 const MarketHosts& Hosts();
 
-std::string LoginPageUrl();                 // https://login/
-std::string OrderListUrl();                 // http://logistics/user/order_list_new.htm
-std::string BaseInfoUrl();                  // http://member/user/baseInfoSet.htm
+std::string LoginPageUrl(); // https://login/
+std::string OrderListUrl(); // http://logistics/user/order_list_new.htm
+std::string BaseInfoUrl();  // http://member/user/baseInfoSet.htm
 std::string ConsignUrl(std::string_view orderNumber, std::string_view orderId);
 std::string UpdateFileUrl(std::string_view path); // http://update + path
 

@@ -2,7 +2,6 @@
 
 #include "text/Gbk.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 namespace quorvel::web {
@@ -109,18 +108,26 @@ std::optional<std::vector<HostRoute>> ParseHostMap(std::string_view text, std::s
     return routes;
 }
 
-const std::vector<HostRoute>& ActiveHostMap() {
-    static const std::vector<HostRoute> routes = [] {
+const HostMapReading& ActiveHostMap() {
+    static const HostMapReading reading = [] {
         const char* raw = std::getenv("QUORVEL_HOST_MAP");
-        std::string error;
-        auto parsed = ParseHostMap(raw != nullptr ? raw : "", &error);
-        if (!parsed) {
-            std::fprintf(stderr, "quorvel: QUORVEL_HOST_MAP is malformed: %s\n", error.c_str());
-            std::exit(2);
+        HostMapReading read;
+        auto parsed = ParseHostMap(raw != nullptr ? raw : "", &read.error);
+        if (parsed) {
+            read.routes = std::move(*parsed);
+            read.error.clear();
         }
-        return std::move(*parsed);
+        return read;
     }();
-    return routes;
+    return reading;
+}
+
+std::optional<std::string> HostMapComplaint() {
+    const HostMapReading& reading = ActiveHostMap();
+    if (reading.error.empty()) {
+        return std::nullopt;
+    }
+    return "quorvel: QUORVEL_HOST_MAP is malformed: " + reading.error;
 }
 
 std::string HostResolverRules(const std::vector<HostRoute>& routes) {

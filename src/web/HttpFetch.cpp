@@ -152,14 +152,14 @@ bool suppressCurlDefaults(Slist& list, std::string_view h, const HttpFetchReques
 struct Sink {
     std::string body;
     std::string headers;
-    bool overflow = false;
+    const char* overflow = nullptr; // which limit the response passed
 };
 
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* sink = static_cast<Sink*>(user);
     const std::size_t n = size * count;
     if (sink->body.size() + n > kBodyLimit) {
-        sink->overflow = true;
+        sink->overflow = "the response body passed the size limit";
         return 0; // ends the transfer as failed
     }
     sink->body.append(data, n);
@@ -175,7 +175,7 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
         sink->headers.clear();
     }
     if (sink->headers.size() + n > kHeaderLimit) {
-        sink->overflow = true;
+        sink->overflow = "the response header block passed the size limit";
         return 0;
     }
     sink->headers.append(line);
@@ -183,6 +183,39 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
 }
 
 // --- transfer ---------------------------------------------------------------------------------
+
+// Sets options one after another and keeps the first refusal, named, so a request never goes
+// out with an option libcurl did not take (a protocol allow-list it ignored, a lost proxy).
+class Options {
+  public:
+    explicit Options(CURL* easy) : m_easy(easy) {}
+
+    template <typename Value> void set(CURLoption option, Value value) {
+        if (!m_refusal.empty()) {
+            return;
+        }
+        const CURLcode code = curl_easy_setopt(m_easy, option, value);
+        if (code != CURLE_OK) {
+            m_refusal = "option " + optionName(option) + " refused: " + curl_easy_strerror(code);
+        }
+    }
+    void fail(std::string why) {
+        if (m_refusal.empty()) {
+            m_refusal = std::move(why);
+        }
+    }
+    const std::string& refusal() const { return m_refusal; }
+
+  private:
+    static std::string optionName(CURLoption option) {
+        const curl_easyoption* known = curl_easy_option_by_id(option);
+        return known != nullptr ? "CURLOPT_" + std::string(known->name)
+                                : "#" + std::to_string(static_cast<int>(option));
+    }
+
+    CURL* m_easy;
+    std::string m_refusal;
+};
 
 // The easy handle is declared last so it goes first, before what it points at.
 struct Transfer {
@@ -199,102 +232,112 @@ const char* caFileOverride() {
     return path != nullptr && *path != '\0' ? path : nullptr;
 }
 
-bool setConnectTo(Transfer& t) {
-    for (const HostRoute& route : ActiveHostMap()) {
+void setConnectTo(Transfer& t, Options& options) {
+    const HostMapReading& map = ActiveHostMap();
+    if (!map.error.empty()) {
+        options.fail("QUORVEL_HOST_MAP is malformed: " + map.error);
+        return;
+    }
+    for (const HostRoute& route : map.routes) {
         const std::string entry =
             route.host + "::" + route.address + ":" + std::to_string(route.port);
         if (!AppendLine(t.connectTo, entry.c_str())) {
-            return false;
+            options.fail("out of memory for the host map");
+            return;
         }
     }
-    return !t.connectTo ||
-           curl_easy_setopt(t.easy.get(), CURLOPT_CONNECT_TO, t.connectTo.get()) == CURLE_OK;
+    if (t.connectTo) {
+        options.set(CURLOPT_CONNECT_TO, t.connectTo.get());
+    }
 }
 
-void setCookieHandling(CURL* easy, const HttpFetchRequest& request) {
+void setCookieHandling(Options& options, const HttpFetchRequest& request) {
     const bool ownCookies = !text::TrimBlanks(request.cookieText).empty();
     if (ownCookies) {
         // Sent as one line; with the store attached curl puts the store's pairs before it.
-        curl_easy_setopt(easy, CURLOPT_COOKIE, request.cookieText.c_str());
+        options.set(CURLOPT_COOKIE, request.cookieText.c_str());
     }
     if (ownCookies && !request.useCookieStore) {
         return; // the caller's text alone: no store, no cookie engine
     }
-    curl_easy_setopt(easy, CURLOPT_SHARE, CookieStore::Instance().ShareHandle());
-    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, ""); // cookie engine on, no file
+    void* share = CookieStore::Instance().ShareHandle();
+    if (share == nullptr) {
+        options.fail("the cookie store could not be set up");
+        return;
+    }
+    options.set(CURLOPT_SHARE, share);
+    options.set(CURLOPT_COOKIEFILE, ""); // cookie engine on, no file
 }
 
-void setConnection(CURL* easy, const HttpFetchRequest& request) {
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, text::kUserAgent.gbk.data());
+void setConnection(Options& options, const HttpFetchRequest& request) {
+    options.set(CURLOPT_USERAGENT, text::kUserAgent.gbk.data());
     // An empty proxy also keeps curl from taking one from the environment.
-    curl_easy_setopt(easy, CURLOPT_PROXY, hasNonBlank(request.proxy) ? request.proxy.c_str() : "");
-    curl_easy_setopt(easy, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+    options.set(CURLOPT_PROXY, hasNonBlank(request.proxy) ? request.proxy.c_str() : "");
+    options.set(CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
     if (hasNonBlank(request.userName)) {
-        curl_easy_setopt(easy, CURLOPT_USERNAME, request.userName.c_str());
+        options.set(CURLOPT_USERNAME, request.userName.c_str());
     }
     if (hasNonBlank(request.password)) {
-        curl_easy_setopt(easy, CURLOPT_PASSWORD, request.password.c_str());
+        options.set(CURLOPT_PASSWORD, request.password.c_str());
     }
     const long timeout = request.timeoutSeconds > 0 ? static_cast<long>(request.timeoutSeconds)
                                                     : kDefaultTimeoutSeconds;
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT, timeout);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
-    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kBodyLimit));
+    options.set(CURLOPT_TIMEOUT, timeout);
+    options.set(CURLOPT_NOSIGNAL, 1L);
+    options.set(CURLOPT_FORBID_REUSE, 1L);
+    options.set(CURLOPT_FRESH_CONNECT, 1L);
+    options.set(CURLOPT_FOLLOWLOCATION, 1L);
+    options.set(CURLOPT_MAXREDIRS, kMaxRedirects);
+    options.set(CURLOPT_PROTOCOLS_STR, "http,https");
+    options.set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    options.set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    options.set(CURLOPT_PATH_AS_IS, 1L);
+    options.set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    options.set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kBodyLimit));
     if (const char* ca = caFileOverride()) {
-        curl_easy_setopt(easy, CURLOPT_CAINFO, ca);
+        options.set(CURLOPT_CAINFO, ca);
     }
 }
 
-void setMethod(Transfer& t, const HttpFetchRequest& request, Verb verb) {
-    CURL* easy = t.easy.get();
+void setMethod(Transfer& t, Options& options, const HttpFetchRequest& request, Verb verb) {
     if (verb == Verb::Post) {
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(request.postData.size()));
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.postData.data());
+        options.set(CURLOPT_POST, 1L);
+        options.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.postData.size()));
+        options.set(CURLOPT_POSTFIELDS, request.postData.data());
     } else {
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        options.set(CURLOPT_HTTPGET, 1L);
     }
     // The request line carries the verb exactly as the caller wrote it ("post" stays "post").
     const std::string_view standard = verb == Verb::Post ? "POST" : "GET";
     if (!request.method.empty() && request.method != standard) {
         t.verb = request.method;
-        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, t.verb.c_str());
+        options.set(CURLOPT_CUSTOMREQUEST, t.verb.c_str());
     }
 }
 
-bool prepare(Transfer& t, const HttpFetchRequest& request, Verb verb) {
+// Empty when the transfer is ready to run; otherwise why it must not.
+std::string prepare(Transfer& t, const HttpFetchRequest& request, Verb verb) {
     detail::EnsureCurlReady();
     t.easy.reset(curl_easy_init());
     if (!t.easy) {
-        return false;
+        return "libcurl could not make a handle";
     }
-    CURL* easy = t.easy.get();
+    Options options(t.easy.get());
     const std::string h = composeHeaderText(request, verb);
     if (!appendHeaderLines(t.headers, h) || !suppressCurlDefaults(t.headers, h, request, verb)) {
-        return false;
+        return "out of memory for the header lines";
     }
-    if (curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str()) != CURLE_OK || !setConnectTo(t)) {
-        return false;
-    }
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headers.get());
-    setConnection(easy, request);
-    setCookieHandling(easy, request);
-    setMethod(t, request, verb);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t.sink);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &onHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t.sink);
-    return true;
+    options.set(CURLOPT_URL, request.url.c_str());
+    setConnectTo(t, options);
+    options.set(CURLOPT_HTTPHEADER, t.headers.get());
+    setConnection(options, request);
+    setCookieHandling(options, request);
+    setMethod(t, options, request, verb);
+    options.set(CURLOPT_WRITEFUNCTION, &onBody);
+    options.set(CURLOPT_WRITEDATA, &t.sink);
+    options.set(CURLOPT_HEADERFUNCTION, &onHeader);
+    options.set(CURLOPT_HEADERDATA, &t.sink);
+    return options.refusal();
 }
 
 // Drives the transfer through a multi handle on this thread, calling the pump between steps.
@@ -337,6 +380,20 @@ HttpFetchResult failure(FetchError error, std::string text) {
 
 } // namespace
 
+std::string_view FetchErrorName(FetchError error) {
+    switch (error) {
+    case FetchError::None:
+        return "none";
+    case FetchError::Refused:
+        return "refused";
+    case FetchError::Transfer:
+        return "transfer";
+    case FetchError::TooLarge:
+        return "too large";
+    }
+    return "unknown";
+}
+
 void SetMessagePump(std::function<void()> pump) {
     auto next = pump ? std::make_shared<const std::function<void()>>(std::move(pump)) : nullptr;
     std::lock_guard lock(pumpMutex());
@@ -351,13 +408,16 @@ HttpFetchResult HttpFetch(const HttpFetchRequest& request) {
         return failure(FetchError::Refused, "unsupported method or line end in the cookie text");
     }
     Transfer t;
-    if (!prepare(t, request, verb)) {
-        return failure(FetchError::Refused, "the request could not be prepared");
+    if (std::string refusal = prepare(t, request, verb); !refusal.empty()) {
+        return failure(FetchError::Refused, std::move(refusal));
     }
     const auto pump = request.pumpMessages ? currentPump() : nullptr;
     const CURLcode code =
         pump ? performPumping(t.easy.get(), *pump) : curl_easy_perform(t.easy.get());
-    if (t.sink.overflow) {
+    if (t.sink.overflow != nullptr) {
+        return failure(FetchError::TooLarge, t.sink.overflow);
+    }
+    if (code == CURLE_FILESIZE_EXCEEDED) { // announced over the limit, refused before reading
         return failure(FetchError::TooLarge, "the response body passed the size limit");
     }
     if (code != CURLE_OK) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace quorvel::web {
 
@@ -46,6 +47,9 @@ struct HttpFetchResult {
     bool Answered() const { return error == FetchError::None; }
     bool Succeeded() const { return Answered() && status >= 200 && status < 300; }
 };
+
+// "none", "refused", "transfer" or "too large", for logs and tools.
+std::string_view FetchErrorName(FetchError error);
 
 // Blocks until the request has finished or timed out. Thread-safe.
 HttpFetchResult HttpFetch(const HttpFetchRequest& request);

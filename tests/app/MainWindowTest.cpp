@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -192,6 +193,57 @@ TEST_F(MainWindowTest, WindowPagesAndInitialState) {
     EXPECT_EQ(stock->columnWidth(0), 200);
     EXPECT_EQ(stock->columnWidth(1), 120);
     EXPECT_EQ(stock->columnWidth(2), 0);
+}
+
+// The page keys switch pages from wherever the focus is, a line box, a list, a table or the
+// card box, wrap at both ends and step over a disabled page.
+TEST_F(MainWindowTest, PageKeysSwitchPagesFromAnyFocusAndWrap) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* tabs = window->findChild<TabControl*>(QStringLiteral("高级选择夹1"));
+    ASSERT_NE(tabs, nullptr);
+    for (int index = 0; index < tabs->count(); ++index) {
+        tabs->setPageEnabled(index, true);
+    }
+    tabs->setCurrentIndex(0);
+    constexpr auto ctrl = Qt::ControlModifier;
+    constexpr auto ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    struct Press {
+        const char* focus; // a control on the current page
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int pageAfter;
+    };
+    const Press presses[] = {
+        {"编辑框1", Qt::Key_Tab, ctrl, 1},
+        {"高级表格1", Qt::Key_PageDown, ctrl, 2},
+        {"编辑框3", Qt::Key_Tab, ctrl, 3},
+        {nullptr, Qt::Key_PageDown, ctrl, 0},
+        {"超级列表框1", Qt::Key_PageUp, ctrl, 3},
+        {nullptr, Qt::Key_Backtab, ctrlShift, 2},
+        {"超级列表框2", Qt::Key_Backtab, ctrlShift, 1},
+        {"高级表格1", Qt::Key_PageUp, ctrl, 0},
+        {"编辑框1", Qt::Key_Backtab, ctrlShift, 3},
+    };
+    auto* cardBox = qobject_cast<QPlainTextEdit*>(control("编辑框3"));
+    ASSERT_NE(cardBox, nullptr);
+    for (const Press& press : presses) {
+        const int before = tabs->currentIndex();
+        QWidget* target = press.focus != nullptr ? control(press.focus) : tabs->page(before);
+        ASSERT_NE(target, nullptr) << press.focus;
+        target->setFocus();
+        QTest::keyClick(target, press.key, press.modifiers);
+        EXPECT_EQ(tabs->currentIndex(), press.pageAfter)
+            << "from page " << before << " with focus on " << (press.focus ? press.focus : "-");
+    }
+    EXPECT_EQ(cardBox->toPlainText(), QString()); // the card box did not take the Tab itself
+
+    tabs->setPageEnabled(1, false);
+    tabs->setCurrentIndex(0);
+    QTest::keyClick(control("编辑框1"), Qt::Key_Tab, ctrl);
+    EXPECT_EQ(tabs->currentIndex(), 2);
+    QTest::keyClick(control("编辑框3"), Qt::Key_PageUp, ctrl);
+    EXPECT_EQ(tabs->currentIndex(), 0);
 }
 
 // Every text fits its control at the form's sizes: nothing is cut off.

@@ -6,7 +6,9 @@
 #include "app/MainWindow.h"
 #include "app/ProcessEnd.h"
 #include "app/WindowShell.h"
+#include "common/ChildProcess.h"
 #include "data/ShippedTables.h"
+#include "platform/Ports.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,11 +21,8 @@
 
 #include <chrono>
 #include <cstring>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
-
-extern char** environ;
 
 namespace quorvel::app {
 namespace {
@@ -69,17 +68,8 @@ int RunChild(int argc, char** argv, bool passRuns) {
 
 // Starts the child and waits for its end: its wait status and how long it took.
 std::pair<int, std::chrono::seconds> RunChildProcess(const char* mode) {
-    std::vector<std::string> args = {g_self, "--child", mode};
-    std::vector<char*> argv;
-    for (auto& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
     const auto start = std::chrono::steady_clock::now();
-    pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, g_self.c_str(), nullptr, nullptr, argv.data(), environ), 0);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const int status = tools::ChildProcess({g_self, "--child", mode}).wait();
     return {status, std::chrono::duration_cast<std::chrono::seconds>(
                         std::chrono::steady_clock::now() - start)};
 }

@@ -6,13 +6,13 @@
 #include "app/MainWindow.h"
 #include "app/StartupSequence.h"
 #include "app/WindowShell.h"
+#include "browser/LoginBrowser.h"
 #include "catalogue/Catalogue.h"
 #include "data/ShippedTables.h"
 #include "text/Texts.h"
 #include "ui/QtText.h"
 #include "ui/RowColouring.h"
 #include "web/Endpoints.h"
-#include "web/browser/LoginBrowser.h"
 
 #include <QAbstractItemModel>
 #include <QPlainTextEdit>

@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-namespace quorvel::catalogue::test {
+namespace quorvel::testing {
 
 struct ShownMessage {
     std::string text;
@@ -95,7 +95,7 @@ class CatalogueTest : public ::testing::Test {
         data::CreateShippedTables(m_dir);
         tables = std::make_unique<data::Tables>(m_dir);
         buildWindow();
-        catalogue = new Catalogue(widgets, *tables, dialogs, window.get());
+        catalogue = new catalogue::Catalogue(widgets, *tables, dialogs, window.get());
         catalogue->ShowNameHint();
         catalogue->ShowCardHint();
         catalogue->SetUpDeliveredGrid();
@@ -165,9 +165,9 @@ class CatalogueTest : public ::testing::Test {
     ScriptedDialogs dialogs;
     std::unique_ptr<data::Tables> tables;
     std::unique_ptr<QWidget> window;
-    CatalogueWidgets widgets;
+    catalogue::CatalogueWidgets widgets;
     QLineEdit* elsewhere = nullptr;
-    Catalogue* catalogue = nullptr; // child of window
+    catalogue::Catalogue* catalogue = nullptr; // child of window
 
   private:
     template <typename W> W* add(QVBoxLayout* layout, const char* name) {
@@ -203,4 +203,4 @@ class CatalogueTest : public ::testing::Test {
     std::filesystem::path m_dir;
 };
 
-} // namespace quorvel::catalogue::test
+} // namespace quorvel::testing

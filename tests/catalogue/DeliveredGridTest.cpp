@@ -7,8 +7,10 @@
 
 #include <thread>
 
-namespace quorvel::catalogue::test {
+namespace quorvel::catalogue {
 namespace {
+
+using namespace quorvel::testing;
 
 class DeliveredGridTest : public CatalogueTest {
   protected:
@@ -101,4 +103,4 @@ TEST_F(DeliveredGridTest, RefreshFromTheWorkerRunsOnTheUiThread) {
 }
 
 } // namespace
-} // namespace quorvel::catalogue::test
+} // namespace quorvel::catalogue

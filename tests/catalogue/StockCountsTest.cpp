@@ -5,8 +5,10 @@
 #include "catalogue/StockCounts.h"
 #include "text/Texts.h"
 
-namespace quorvel::catalogue::test {
+namespace quorvel::catalogue {
 namespace {
+
+using namespace quorvel::testing;
 
 const std::string kMonth = "\xD4\xC2\xBF\xA8"; // 月卡
 const std::string kWeek = "\xD6\xDC\xBF\xA8";  // 周卡
@@ -73,4 +75,4 @@ TEST_F(StockCountsTest, FollowAddsDeliveriesAndDeletes) {
 }
 
 } // namespace
-} // namespace quorvel::catalogue::test
+} // namespace quorvel::catalogue

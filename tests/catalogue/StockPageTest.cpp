@@ -5,8 +5,10 @@
 #include <QHeaderView>
 #include <QPalette>
 
-namespace quorvel::catalogue::test {
+namespace quorvel::catalogue {
 namespace {
+
+using namespace quorvel::testing;
 
 const QColor kGrey(192, 192, 192);
 
@@ -182,4 +184,4 @@ TEST_F(StockPageTest, ChooserAndListShowTheTablesWithFormWidths) {
 }
 
 } // namespace
-} // namespace quorvel::catalogue::test
+} // namespace quorvel::catalogue

@@ -11,8 +11,10 @@
 #include <mutex>
 #include <thread>
 
-namespace quorvel::catalogue::test {
+namespace quorvel::catalogue {
 namespace {
+
+using namespace quorvel::testing;
 
 using platform::DialogIcon;
 
@@ -326,4 +328,4 @@ TEST_F(WatchListTest, DeleteDuringAPassWaitsForIt) {
 }
 
 } // namespace
-} // namespace quorvel::catalogue::test
+} // namespace quorvel::catalogue

@@ -11,7 +11,7 @@
 namespace quorvel::data {
 namespace {
 
-using test::TempDir;
+using quorvel::testing::TempDir;
 namespace t = quorvel::text;
 
 const std::string kA = "\xD4\xC2\xBF\xA8"; // 月卡

@@ -1,6 +1,7 @@
 #include "DataTestSupport.h"
 #include "data/RecordTable.h"
 #include "data/ShippedTables.h"
+#include "data/Sqlite.h"
 #include "data/Tables.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +20,8 @@
 namespace quorvel::data {
 namespace {
 
-using test::ReadBytes;
-using test::TempDir;
+using testing::ReadBytes;
+using testing::TempDir;
 
 DeliveredRecord recordOf(const StockCard& card, const std::string& order) {
     return {card.itemName, order, "buyer", "3", card.cardNumber, card.cardPassword, "", "t"};
@@ -37,7 +38,7 @@ class AllotmentTest : public ::testing::Test {
     void addCards(const std::string& item, int from, int to) {
         std::vector<StockCard> cards;
         for (int i = from; i <= to; ++i) {
-            cards.push_back({item, test::Numbered(item, i), test::Numbered("p", i)});
+            cards.push_back({item, testing::Numbered(item, i), testing::Numbered("p", i)});
         }
         ASSERT_TRUE(m_tables.AddStockCards(cards));
     }
@@ -114,23 +115,23 @@ TEST_F(AllotmentTest, AFailingTableLeavesBothUntouched) {
         for (const TableId id : {TableId::Stock, TableId::Delivered}) {
             std::filesystem::remove(file(id));
         }
-        test::WriteBytes(file(TableId::Stock), stockBytes);
-        test::WriteBytes(file(TableId::Delivered), deliveredBytes);
+        testing::WriteBytes(file(TableId::Stock), stockBytes);
+        testing::WriteBytes(file(TableId::Delivered), deliveredBytes);
     };
     const struct {
         const char* what;
         std::function<void()> spoil;
     } cases[] = {
         {"delivered missing", [&] { std::filesystem::remove(file(TableId::Delivered)); }},
-        {"delivered read-only", [&] { test::MakeReadOnly(file(TableId::Delivered)); }},
+        {"delivered read-only", [&] { testing::MakeReadOnly(file(TableId::Delivered)); }},
         {"delivered is another table",
          [&] {
              std::filesystem::remove(file(TableId::Delivered));
              std::filesystem::copy_file(file(TableId::Stock), file(TableId::Delivered));
          }},
-        {"delivered damaged", [&] { test::WriteBytes(file(TableId::Delivered), "garbage"); }},
+        {"delivered damaged", [&] { testing::WriteBytes(file(TableId::Delivered), "garbage"); }},
         {"stock missing", [&] { std::filesystem::remove(file(TableId::Stock)); }},
-        {"stock read-only", [&] { test::MakeReadOnly(file(TableId::Stock)); }},
+        {"stock read-only", [&] { testing::MakeReadOnly(file(TableId::Stock)); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -169,6 +170,55 @@ TEST_F(AllotmentTest, AnInterruptedAllotmentChangesNothing) {
     EXPECT_TRUE(m_tables.TakeStockCards("A", 3, forOrder("2")).has_value()) << "lock released";
 }
 
+// Another program commits a record of the order in the gap between opening (or attaching) the
+// tables and the start of the transaction: every sequence must see it, whatever its cursor
+// was when the tables were opened. The first order into an empty 已发卡密 is the case that
+// once delivered an order twice.
+TEST_F(AllotmentTest, ARecordCommittedBeforeTheTransactionBeganIsSeen) {
+    const auto commitElsewhere = [](const std::filesystem::path& dir) {
+        sqlite::Connection other;
+        const auto delivered = TableFile(dir, TableId::Delivered).string();
+        ASSERT_TRUE(other.open(sqlite::FileUri(delivered, "mode=rw"), false));
+        auto& add = other.prepare("INSERT INTO records(f1, f2) VALUES(?, ?)");
+        ASSERT_TRUE(add.ok() && add.bindBlob(1, "A").bindBlob(2, "7").run());
+    };
+    struct Gap {
+        bool armed = true;
+        explicit Gap(std::function<void()> commit) {
+            RecordTable::SetBeforeBeginForTest([this, commit = std::move(commit)] {
+                if (std::exchange(armed, false)) {
+                    commit();
+                }
+            });
+        }
+        ~Gap() { RecordTable::SetBeforeBeginForTest({}); }
+    };
+    const struct {
+        const char* sequence;
+        std::function<bool(Tables&)> seesTheRecord;
+    } cases[] = {
+        {"allotment refuses the order",
+         [](Tables& t) { return !t.TakeStockCards("A", 1, forOrder("7"), "7").has_value(); }},
+        {"order check", [](Tables& t) { return t.IsOrderDelivered("7") == true; }},
+        {"records of the order",
+         [](Tables& t) { return t.ReadDeliveredRecordsOf("7").size() == 1; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sequence);
+        TempDir dir;
+        ASSERT_TRUE(CreateShippedTables(dir.path()));
+        Tables tables(dir.path());
+        ASSERT_TRUE(tables.AddStockCards({{"A", "a1", "p1"}}));
+        {
+            Gap gap([&] { commitElsewhere(dir.path()); });
+            EXPECT_TRUE(c.seesTheRecord(tables));
+            EXPECT_FALSE(gap.armed) << "the seam ran";
+        }
+        EXPECT_EQ(tables.ReadDeliveredRecordsOf("7").size(), 1u) << "delivered once only";
+        EXPECT_EQ(tables.CountStockCards("A"), 1) << "the card stays in stock";
+    }
+}
+
 // The UI thread and the delivery worker at the same time: every sequence succeeds, no card is
 // lost or handed out twice.
 TEST_F(AllotmentTest, ConcurrentSequencesWaitForEachOther) {
@@ -177,8 +227,8 @@ TEST_F(AllotmentTest, ConcurrentSequencesWaitForEachOther) {
     std::atomic<int> failures{0};
     std::thread delivery([&] {
         for (int i = 0; i < kCards; ++i) {
-            if (!m_tables.IsOrderDelivered(test::Numbered("o", i)).has_value() ||
-                !m_tables.TakeStockCards("A", 1, forOrder(test::Numbered("o", i)))) {
+            if (!m_tables.IsOrderDelivered(testing::Numbered("o", i)).has_value() ||
+                !m_tables.TakeStockCards("A", 1, forOrder(testing::Numbered("o", i)))) {
                 ++failures;
             }
         }
@@ -187,7 +237,7 @@ TEST_F(AllotmentTest, ConcurrentSequencesWaitForEachOther) {
         for (int i = 0; i < 60; ++i) {
             std::vector<StockCard> batch;
             for (int k = 0; k < 4; ++k) {
-                batch.push_back({"B", test::Numbered("B", i * 4 + k), "p"});
+                batch.push_back({"B", testing::Numbered("B", i * 4 + k), "p"});
             }
             bool ok = m_tables.AddStockCards(batch);
             const auto b = m_tables.ReadStockCards("B");
@@ -230,7 +280,7 @@ TEST_F(AllotmentTest, KillAtAnyMomentLosesNoCardAndRecordsNoneTwice) {
         if (child == 0) {
             Tables tables(m_dir.path());
             for (int n = 0;; ++n) {
-                const std::string order = std::to_string(getpid()) + test::Numbered("-", n);
+                const std::string order = std::to_string(getpid()) + testing::Numbered("-", n);
                 if (!tables.TakeStockCards("A", kPerOrder, forOrder(order))) {
                     _exit(0);
                 }

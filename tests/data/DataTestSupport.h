@@ -9,11 +9,7 @@
 #include <random>
 #include <string>
 
-namespace quorvel::data::test {
-
-using quorvel::test::ReadBytes;
-using quorvel::test::TempDir;
-using quorvel::test::WriteBytes;
+namespace quorvel::testing {
 
 // prefix followed by the decimal number. (Appending avoids "x" + std::to_string(n), which
 // GCC 12 misreads at -O2 as an overlapping copy, -Wrestrict.)
@@ -37,4 +33,4 @@ inline std::string Listing(const std::filesystem::path& dir) {
     return names;
 }
 
-} // namespace quorvel::data::test
+} // namespace quorvel::testing

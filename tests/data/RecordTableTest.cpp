@@ -10,9 +10,9 @@
 namespace quorvel::data {
 namespace {
 
-using test::ReadBytes;
-using test::TempDir;
-using test::WriteBytes;
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
 
 // Two fields: a short one to see cutting, a longer one; "a" is indexed.
 const std::vector<FieldDefinition> kFields = {{"a", 5}, {"b", 20}};
@@ -82,7 +82,7 @@ TEST(RecordTableOpen, RefusesWhatIsNotATableFileAndLeavesItUntouched) {
         }
         const bool existed = std::filesystem::exists(file);
         const std::string before = existed ? ReadBytes(file) : "";
-        const std::string listing = test::Listing(dir.path());
+        const std::string listing = testing::Listing(dir.path());
         std::string why;
         EXPECT_EQ(RecordTable::Open(file, &why), nullptr);
         EXPECT_FALSE(why.empty());
@@ -90,7 +90,7 @@ TEST(RecordTableOpen, RefusesWhatIsNotATableFileAndLeavesItUntouched) {
         if (existed) {
             EXPECT_EQ(ReadBytes(file), before);
         }
-        EXPECT_EQ(test::Listing(dir.path()), listing) << "no journal left behind";
+        EXPECT_EQ(testing::Listing(dir.path()), listing) << "no journal left behind";
         // A refused file does not count as open.
         EXPECT_EQ(RecordTable::Open(file), nullptr);
     }
@@ -116,7 +116,7 @@ TEST(RecordTableOpen, SecondOpenInTheProcessIsRefusedIgnoringLetterCase) {
 TEST(RecordTableOpen, ReadOnlyFileReadsButNeverChanges) {
     TempDir dir;
     const auto file = makeTable(dir, {"1", "2"});
-    test::MakeReadOnly(file);
+    testing::MakeReadOnly(file);
     const std::string before = ReadBytes(file);
     {
         auto t = RecordTable::Open(file);

@@ -11,7 +11,7 @@
 namespace quorvel::data {
 namespace {
 
-using test::TempDir;
+using testing::TempDir;
 
 const std::string kKey(text::kSettingImClientPath.gbk);
 

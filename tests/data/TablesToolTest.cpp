@@ -11,7 +11,7 @@
 namespace quorvel::data {
 namespace {
 
-using test::TempDir;
+using testing::TempDir;
 
 struct ToolRun {
     int exitCode;
@@ -44,15 +44,15 @@ TEST(QuorvelTablesTool, CreateRefusesToOverwriteAndCheckSeesDamage) {
     Tables tables(data);
     ASSERT_TRUE(tables.AddWatchedItem({"A", "", 0, true}));
     const auto watched = TableFile(data, TableId::Watched);
-    const auto before = test::ReadBytes(watched);
+    const auto before = testing::ReadBytes(watched);
 
     const ToolRun again = tool("create", data);
     EXPECT_EQ(again.exitCode, 1);
     EXPECT_NE(again.out.find("exists"), std::string::npos) << again.out;
-    EXPECT_EQ(test::ReadBytes(watched), before);
+    EXPECT_EQ(testing::ReadBytes(watched), before);
 
     std::filesystem::remove(TableFile(data, TableId::Settings));
-    test::WriteBytes(TableFile(data, TableId::Stock), "not a table");
+    testing::WriteBytes(TableFile(data, TableId::Stock), "not a table");
     const ToolRun checked = tool("check", data);
     EXPECT_EQ(checked.exitCode, 1);
     EXPECT_NE(checked.out.find("ok      监控宝贝.edb"), std::string::npos) << checked.out;
@@ -65,16 +65,18 @@ TEST(QuorvelTablesTool, DumpPrintsUtf8WithMarksAndEscapes) {
     ASSERT_TRUE(CreateShippedTables(dir.path()));
     Tables tables(dir.path());
     ASSERT_TRUE(tables.AddStockCards({{"\xD4\xC2\xBF\xA8", "n1", "p1"}, // 月卡
-                                      {"B", "two\tparts", "line\nend\\"}}));
+                                      {"B", "two\tparts", "line\nend\\"},
+                                      {"\x01", "\xB6", "\x95\x5C"}}));
     ASSERT_TRUE(tables.MarkStockCard(2));
     const ToolRun dumped = tool("dump", TableFile(dir.path(), TableId::Stock));
     EXPECT_EQ(dumped.exitCode, 0);
-    EXPECT_EQ(dumped.out, "宝贝名称\t宝贝卡号\t宝贝卡密\n"
+    EXPECT_EQ(dumped.out, "mark\t宝贝名称\t宝贝卡号\t宝贝卡密\n"
                           "\t月卡\tn1\tp1\n"
-                          "*\tB\ttwo\\tparts\tline\\nend\\\\\n");
+                          "*\tB\ttwo\\tparts\tline\\nend\\\\\n"
+                          "\t\\x01\t\\xB6\t昞\n");
     const ToolRun settings = tool("dump", TableFile(dir.path(), TableId::Settings));
-    EXPECT_EQ(settings.out,
-              "配置名\t配置数据\n\t阿里旺旺核心文件路径\t\n\t库存提醒数量\t5\n\t提醒网址\t\n");
+    EXPECT_EQ(settings.out, "mark\t配置名\t配置数据\n\t阿里旺旺核心文件路径\t\n\t库存提醒数量\t5\n"
+                            "\t提醒网址\t\n");
     const ToolRun missing = tool("dump", dir.path() / "none.edb");
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.out.find("cannot be opened"), std::string::npos);

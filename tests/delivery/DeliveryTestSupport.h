@@ -4,7 +4,7 @@
 
 #include "data/ShippedTables.h"
 #include "data/Tables.h"
-#include "delivery/NotifierPort.h"
+#include "im/NotifierPort.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,7 @@ class TempTables {
     std::unique_ptr<data::Tables> m_tables;
 };
 
-class RecordingNotifier : public delivery::NotifierPort {
+class RecordingNotifier : public im::NotifierPort {
   public:
     struct Message {
         std::string seller, buyer, text;

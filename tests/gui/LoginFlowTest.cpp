@@ -7,13 +7,15 @@
 #include "app/MainWindow.h"
 #include "app/TabControl.h"
 #include "app/WindowShell.h"
+#include "browser/LoginBrowser.h"
+#include "common/ChildProcess.h"
 #include "data/ShippedTables.h"
+#include "platform/Ports.h"
 #include "text/Texts.h"
 #include "ui/QtText.h"
 #include "web/CookieStore.h"
 #include "web/Endpoints.h"
 #include "web/HttpFetch.h"
-#include "web/browser/LoginBrowser.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -27,11 +29,8 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace quorvel::app {
 namespace {
@@ -40,7 +39,7 @@ namespace t = quorvel::text;
 
 // The simulated marketplace, one process for the whole test program.
 struct Market {
-    pid_t pid = -1;
+    std::optional<tools::ChildProcess> process;
     int httpPort = 0;
     int httpsPort = 0;
     std::string certificate;
@@ -55,35 +54,15 @@ bool StartMarket(const std::string& directory) {
                          << "order 1001\t9001\tMonthly card\t12.50\t1\tbuyer\n";
     const std::string program =
         std::string(std::getenv("QUORVEL_BINARY_DIR")) + "/tools/quorvel-market/quorvel-market";
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) {
-        return false;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
     std::vector<std::string> args = {program,   "--port", "0",     "--tls-port", "0",
                                      "--state", state,    "--dir", directory,    "--print-ports"};
-    std::vector<char*> argv;
-    for (auto& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    const int spawned =
-        posix_spawn(&g_market.pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[1]);
-    if (spawned != 0) {
-        close(pipeEnds[0]);
+    try {
+        g_market.process.emplace(std::move(args), tools::ChildProcess::Output::Pipe);
+    } catch (const std::runtime_error&) {
         return false;
     }
-    std::string line;
-    char c = 0;
-    while (read(pipeEnds[0], &c, 1) == 1 && c != '\n') {
-        line += c;
-    }
-    close(pipeEnds[0]);
+    const std::string line = g_market.process->readLine().value_or("");
+    g_market.process->closeOutput();
     char cert[512] = {};
     if (std::sscanf(line.c_str(), "http=%d https=%d cert=%511s", &g_market.httpPort,
                     &g_market.httpsPort, cert) != 3) {
@@ -94,10 +73,7 @@ bool StartMarket(const std::string& directory) {
 }
 
 void StopMarket() {
-    if (g_market.pid > 0) {
-        kill(g_market.pid, SIGTERM);
-        waitpid(g_market.pid, nullptr, 0);
-    }
+    g_market.process.reset(); // SIGTERM, then waited for
 }
 
 class LoginFlowTest : public ::testing::Test {

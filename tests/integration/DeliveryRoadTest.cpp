@@ -1,6 +1,7 @@
 // Whole delivery passes against quorvel-market on loopback: the real reader, allotment, tables
 // and consignment over HttpFetch through the host map; only the IM client is replaced.
 #include "MarketProcess.h"
+#include "common/TabFields.h"
 
 #include "delivery/DeliveryCycle.h"
 #include "delivery/DeliveryTestSupport.h"
@@ -42,12 +43,7 @@ std::vector<std::vector<std::string>> tsv(const std::string& text) {
     std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
-        std::vector<std::string> row;
-        std::size_t start = 0;
-        for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
-            row.push_back(line.substr(start, tab - start));
-        row.push_back(line.substr(start));
-        rows.push_back(row);
+        rows.push_back(tools::TabFields(line));
     }
     return rows;
 }

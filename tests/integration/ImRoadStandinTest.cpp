@@ -1,18 +1,14 @@
 // standin-im's command line as the chat command line meets it: a stale socket, two launches at
 // once with no service running, and arguments it must refuse.
 #include "StandinIm.h"
-#include "platform/posix/ImWindowProtocol.h"
+#include "common/ChildProcess.h"
+#include "im/posix/ImWindowProtocol.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace quorvel {
 namespace {
@@ -37,34 +33,25 @@ class StandinCommandLine : public ::testing::Test {
     }
     std::filesystem::path socket() const { return m_dir / "im.sock"; }
 
-    static pid_t start(const std::vector<std::string>& args) {
+    static std::vector<std::string> command(const std::vector<std::string>& args) {
         std::vector<std::string> all = {QUORVEL_STANDIN_IM_BINARY};
         all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& arg : all) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        pid_t pid = -1;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        return rc == 0 ? pid : -1;
+        return all;
     }
-    static int wait(pid_t pid) {
-        int status = 0;
-        if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
-            return -1;
-        }
-        return WEXITSTATUS(status);
+    static tools::ChildProcess start(const std::vector<std::string>& args) {
+        return tools::ChildProcess(command(args), tools::ChildProcess::Output::Discard);
     }
-    static int run(const std::vector<std::string>& args) { return wait(start(args)); }
+    // Its exit code; -1 when it ended otherwise.
+    static int wait(tools::ChildProcess& child) {
+        const int status = child.wait();
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    static int run(const std::vector<std::string>& args) {
+        return tools::RunAndWait(command(args), tools::ChildProcess::Output::Discard).value_or(-1);
+    }
 
     std::vector<std::string> windows() const {
-        const auto answer = platform::posix::ImRequest(socket(), {"WINDOWS"}, 5s);
+        const auto answer = im::posix::ImRequest(socket(), {"WINDOWS"}, 5s);
         return answer ? std::vector<std::string>(answer->begin() + 1, answer->end())
                       : std::vector<std::string>{"no service"};
     }
@@ -83,8 +70,8 @@ TEST_F(StandinCommandLine, AStaleSocketFromADeadServiceIsTakenOver) {
 }
 
 TEST_F(StandinCommandLine, TwoLaunchesAtOnceShareOneServiceAndOneWindow) {
-    const pid_t first = start({kUrl});
-    const pid_t second = start({kUrl});
+    tools::ChildProcess first = start({kUrl});
+    tools::ChildProcess second = start({kUrl});
     EXPECT_EQ(wait(first), 0);
     EXPECT_EQ(wait(second), 0);
     EXPECT_EQ(windows().size(), 3u);

@@ -2,12 +2,13 @@
 // started through the chat command line, driven through its window service. With
 // quorvel-market, one whole delivery pass with the real notifier as well.
 #include "StandinIm.h"
-#include "data/ImClientLocator.h"
 #include "data/SettingsStore.h"
 #include "data/ShippedTables.h"
-#include "delivery/BuyerNotifier.h"
+#include "im/BuyerNotifier.h"
+#include "im/ImClientLocator.h"
+#include "im/ImWindowSystem.h"
+#include "im/posix/ImWindowProtocol.h"
 #include "platform/SystemPorts.h"
-#include "platform/posix/ImWindowProtocol.h"
 #include "text/Texts.h"
 
 #ifdef QUORVEL_MARKET_BINARY
@@ -30,25 +31,7 @@ using namespace std::chrono_literals;
 
 const std::string kSeller = "\xD5\xC6\xB9\xF1 & Co";           // 掌柜 & Co
 const std::string kBuyer = "\xC2\xF2\xBC\xD2\xBC\xD7 \"j\"&1"; // 买家甲 "j"&1
-const delivery::ChatBounds kBounds{20s, 10s, 50ms};
-
-// The screen and the process end must stay untouched while the client is installed.
-struct UntouchedScreen : platform::Dialogs, platform::UrlOpener, platform::ProcessExit {
-    std::vector<std::string> seen;
-    void ShowMessage(std::string_view text, std::string_view, platform::DialogIcon) override {
-        seen.push_back("message " + std::string(text));
-    }
-    bool AskOkCancel(std::string_view, std::string_view) override { return false; }
-    std::optional<std::string> AskText(std::string_view, std::string_view) override {
-        return std::nullopt;
-    }
-    void Open(std::string_view url) override { seen.push_back("open " + std::string(url)); }
-    struct Exited {};
-    [[noreturn]] void Exit(int code) override {
-        seen.push_back("exit " + std::to_string(code));
-        throw Exited{};
-    }
-};
+const im::ChatBounds kBounds{20s, 10s, 50ms};
 
 class ImRoad : public ::testing::Test {
   protected:
@@ -87,16 +70,14 @@ class ImRoad : public ::testing::Test {
         return platform::MakeSystemPorts().launcher->RunAndWait(
             std::string("\"") + QUORVEL_STANDIN_IM_BINARY + "\" " + command, 20s);
     }
-    data::ImClientLocation locate() {
-        const data::ImClientPorts ports{*m_ports.registry, *m_ports.fileProbe, m_screen, m_screen,
-                                        m_screen};
-        return data::LocateImClient(*m_store, ports);
+    im::ImClientLocation locate() {
+        return im::LocateImClient(*m_store, {*m_ports.registry, *m_ports.fileProbe});
     }
     static std::vector<std::string> transcript(std::string_view buyer) {
         return standin::ReadTranscript(standin::TranscriptFile(s_dir / "im", buyer));
     }
     static std::vector<std::string> openWindows() {
-        const auto answer = platform::posix::ImRequest(s_dir / "im.sock", {"WINDOWS"}, 5s);
+        const auto answer = im::posix::ImRequest(s_dir / "im.sock", {"WINDOWS"}, 5s);
         EXPECT_TRUE(answer);
         return answer ? std::vector<std::string>(answer->begin() + 1, answer->end())
                       : std::vector<std::string>{"no service"};
@@ -129,7 +110,7 @@ class ImRoad : public ::testing::Test {
     std::unique_ptr<data::Tables> m_tables;
     std::unique_ptr<data::SettingsStore> m_store;
     platform::SystemPorts m_ports = platform::MakeSystemPorts();
-    UntouchedScreen m_screen;
+    const std::unique_ptr<platform::WindowSystem> m_windows = im::MakeImWindowSystem();
 };
 
 std::filesystem::path ImRoad::s_dir;
@@ -139,13 +120,12 @@ std::unique_ptr<testing::MarketProcess> ImRoad::s_market;
 #endif
 
 TEST_F(ImRoad, InstalledStandInIsLocatedAndCarriesAMessageOnce) {
-    ASSERT_EQ(locate(), data::ImClientLocation::Stored);
+    ASSERT_EQ(locate(), im::ImClientLocation::Stored);
     EXPECT_EQ(m_store->ReadImClientPath(),
               std::filesystem::canonical(QUORVEL_STANDIN_IM_BINARY).string());
-    EXPECT_EQ(locate(), data::ImClientLocation::AlreadyKnown);
-    EXPECT_TRUE(m_screen.seen.empty());
+    EXPECT_EQ(locate(), im::ImClientLocation::AlreadyKnown);
 
-    delivery::BuyerNotifier notifier(*m_store, *m_ports.launcher, *m_ports.windows, kBounds);
+    im::BuyerNotifier notifier(*m_store, *m_ports.launcher, *m_windows, kBounds);
     const std::string message = "\xBF\xA8\xBA\xC5\xA3\xBA K1\r\nline two & \"three\"";
     EXPECT_TRUE(notifier.SendChatMessage(kSeller, kBuyer, message));
     EXPECT_EQ(transcript(kBuyer), std::vector<std::string>{message});
@@ -159,25 +139,22 @@ TEST_F(ImRoad, InstalledStandInIsLocatedAndCarriesAMessageOnce) {
 
 TEST_F(ImRoad, UninstalledStandInEndsTheStart) {
     ASSERT_TRUE(standin("uninstall"));
-    EXPECT_THROW(locate(), UntouchedScreen::Exited);
-    EXPECT_EQ(m_screen.seen, (std::vector<std::string>{
-                                 "message " + std::string(text::kImMissingText.gbk),
-                                 "open " + std::string(text::kImDownloadUrl.gbk), "exit 0"}));
+    EXPECT_EQ(locate(), im::ImClientLocation::NotInstalled);
     EXPECT_EQ(m_store->ReadImClientPath(), "");
 }
 
 TEST_F(ImRoad, AStoredPathThatIsNoClientGivesTheMessageUp) {
     ASSERT_TRUE(m_store->WriteImClientPath(m_data.string())); // a folder: "found", not a program
-    ASSERT_EQ(locate(), data::ImClientLocation::AlreadyKnown);
-    delivery::BuyerNotifier notifier(*m_store, *m_ports.launcher, *m_ports.windows,
-                                     delivery::ChatBounds{5s, 300ms, 50ms});
+    ASSERT_EQ(locate(), im::ImClientLocation::AlreadyKnown);
+    im::BuyerNotifier notifier(*m_store, *m_ports.launcher, *m_windows,
+                               im::ChatBounds{5s, 300ms, 50ms});
     EXPECT_FALSE(notifier.SendChatMessage(kSeller, "nobody", "lost"));
     EXPECT_TRUE(transcript("nobody").empty());
 }
 
 #ifdef QUORVEL_MARKET_BINARY
 TEST_F(ImRoad, WholePassTellsTheBuyerExactlyTheDeliveryText) {
-    ASSERT_EQ(locate(), data::ImClientLocation::Stored);
+    ASSERT_EQ(locate(), im::ImClientLocation::Stored);
     const std::string item = "\xD6\xDC\xBF\xA8";              // 周卡
     const std::string buyer = "\xC2\xF2\xBC\xD2\xD2\xD2 b&2"; // 买家乙 b&2
     ASSERT_TRUE(m_tables->AddWatchedItem(data::WatchedItem{item, "", 0, true}));
@@ -185,7 +162,7 @@ TEST_F(ImRoad, WholePassTellsTheBuyerExactlyTheDeliveryText) {
     ASSERT_TRUE(m_tables->AddStockCard(data::StockCard{item, "W2", "P2", 0, 0}));
     s_market->adminPost("/admin/orders", "5001\t6001\t周卡\t5.00\t2\t买家乙 b&2\n");
 
-    delivery::BuyerNotifier notifier(*m_store, *m_ports.launcher, *m_ports.windows, kBounds);
+    im::BuyerNotifier notifier(*m_store, *m_ports.launcher, *m_windows, kBounds);
     const delivery::CompiledPatterns patterns;
     const delivery::PassReport report = delivery::RunDeliveryPass(
         delivery::StandardDeliveryPorts(patterns, *m_tables, notifier, delivery::DefaultFetch()));

@@ -2,64 +2,30 @@
 // benchmarks; stops it (SIGTERM, then waits) when destroyed.
 #pragma once
 
+#include "common/ChildProcess.h"
+
 #include <httplib.h>
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <spawn.h>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace quorvel::testing {
 
 class MarketProcess {
   public:
     MarketProcess(const std::string& binary, const std::filesystem::path& directory,
-                  const std::filesystem::path& stateFile = {}) {
-        int out[2];
-        if (pipe(out) != 0)
-            throw std::runtime_error("pipe failed");
-        std::vector<std::string> args = {
-            binary, "--port", "0", "--tls-port", "0", "--dir", directory.string(), "--print-ports"};
-        if (!stateFile.empty()) {
-            args.push_back("--state");
-            args.push_back(stateFile.string());
-        }
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        const int rc = posix_spawn(&m_pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        if (rc != 0) {
-            close(out[0]);
-            throw std::runtime_error("cannot start " + binary);
-        }
-        FILE* reader = fdopen(out[0], "r");
-        char line[4096] = {};
-        const bool got = std::fgets(line, sizeof line, reader) != nullptr;
-        std::fclose(reader);
+                  const std::filesystem::path& stateFile = {})
+        : m_process(arguments(binary, directory, stateFile), tools::ChildProcess::Output::Pipe) {
+        const std::string line = m_process.readLine().value_or("");
+        m_process.closeOutput(); // the ports line is all the tests read of it
         char cert[4000] = {};
-        if (!got ||
-            std::sscanf(line, "http=%d https=%d cert=%3999s", &m_port, &m_tlsPort, cert) != 3)
-            throw std::runtime_error("quorvel-market printed no ports: " + std::string(line));
+        if (std::sscanf(line.c_str(), "http=%d https=%d cert=%3999s", &m_port, &m_tlsPort, cert) !=
+            3)
+            throw std::runtime_error("quorvel-market printed no ports: " + line);
         m_cert = cert;
-    }
-    ~MarketProcess() {
-        kill(m_pid, SIGTERM);
-        int status = 0;
-        waitpid(m_pid, &status, 0);
     }
     MarketProcess(const MarketProcess&) = delete;
     MarketProcess& operator=(const MarketProcess&) = delete;
@@ -111,8 +77,19 @@ class MarketProcess {
         return cookie.substr(eq + 1, end - eq - 1);
     }
 
-  private:
-    pid_t m_pid = -1;
+    static std::vector<std::string> arguments(const std::string& binary,
+                                              const std::filesystem::path& directory,
+                                              const std::filesystem::path& stateFile) {
+        std::vector<std::string> args = {
+            binary, "--port", "0", "--tls-port", "0", "--dir", directory.string(), "--print-ports"};
+        if (!stateFile.empty()) {
+            args.push_back("--state");
+            args.push_back(stateFile.string());
+        }
+        return args;
+    }
+
+    tools::ChildProcess m_process; // SIGTERM and waited for when this goes
     int m_port = 0;
     int m_tlsPort = 0;
     std::string m_cert;

@@ -8,8 +8,8 @@ namespace quorvel::platform::posix {
 namespace {
 
 TEST(PosixFileProbe, FilesAndFoldersPassNothingElseDoes) {
-    test::TempDir dir;
-    test::WriteBytes(dir / "AliIM.exe", "x");
+    testing::TempDir dir;
+    testing::WriteBytes(dir / "AliIM.exe", "x");
     std::filesystem::create_directory(dir / "folder");
     PosixFileProbe probe;
     EXPECT_TRUE(probe.Exists((dir / "AliIM.exe").string()));

@@ -25,7 +25,7 @@ std::string Reported(const std::vector<std::string>& args) {
 }
 
 TEST(PosixProcessLauncher, ProgramPathWithSpacesAndArgumentsArriveWhole) {
-    test::TempDir dir;
+    testing::TempDir dir;
     std::filesystem::create_directory(dir / "Program Files");
     const auto program = dir / "Program Files" / "AliIM probe";
     std::filesystem::copy_file(QUORVEL_ARGV_PROBE, program);
@@ -42,7 +42,7 @@ TEST(PosixProcessLauncher, ProgramPathWithSpacesAndArgumentsArriveWhole) {
     EXPECT_TRUE(launcher.RunAndWait(line, 10s));
     ::close(leaked);
     EXPECT_EQ(
-        test::ReadBytes(out),
+        testing::ReadBytes(out),
         Reported({"aliim:sendmsg?uid=cntaobao a&b&touid=cntaobao \"q\" c", ";", "$(x)", "|y"}));
 }
 

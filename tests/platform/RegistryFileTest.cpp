@@ -13,10 +13,10 @@ namespace {
 constexpr std::string_view kKey = "aliim\\Shell\\Open\\Command";
 
 TEST(RegistryFile, ReadsEachKindAsTheRegistryWould) {
-    test::TempDir dir;
+    testing::TempDir dir;
     ::setenv("QUORVEL_TEST_ALI", "/opt/ali", 1);
     ::unsetenv("QUORVEL_TEST_UNSET");
-    test::WriteBytes(
+    testing::WriteBytes(
         dir / "registry",
         "# comment\r\n"
         "\n"
@@ -59,13 +59,13 @@ TEST(RegistryFile, ReadsEachKindAsTheRegistryWould) {
 }
 
 TEST(RegistryFile, MissingFileOpensNoKey) {
-    test::TempDir dir;
+    testing::TempDir dir;
     RegistryFile registry(dir / "none");
     EXPECT_FALSE(registry.ReadClassesRootDefault(kKey));
 }
 
 TEST(RegistryFile, WritingReplacesTheKeyAndKeepsTheRest) {
-    test::TempDir dir;
+    testing::TempDir dir;
     const auto file = dir / "sub" / "registry";
     RegistryFile registry(file);
     ASSERT_TRUE(registry.WriteDefault("other\\key", RegistryValueKind::String, "keep"));

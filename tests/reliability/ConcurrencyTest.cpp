@@ -10,7 +10,7 @@
 #include <atomic>
 #include <thread>
 
-namespace quorvel::reliability {
+namespace quorvel::testing {
 namespace {
 
 const std::string kMonth = "\xD4\xC2\xBF\xA8"; // 月卡
@@ -159,14 +159,14 @@ TEST(Concurrency, PassesAndSellerEditsInterleaveWithoutLossOrFailure) {
 }
 
 } // namespace
-} // namespace quorvel::reliability
+} // namespace quorvel::testing
 
-namespace quorvel::reliability {
+namespace quorvel::testing {
 namespace {
 
 // The window never runs two passes at once, but the program can be started twice on the same
 // data directory. Two passes that both find an order undelivered must not both deliver it.
-class SlowNickNotifier : public delivery::NotifierPort {
+class SlowNickNotifier : public im::NotifierPort {
   public:
     explicit SlowNickNotifier(RecordingNotifier& messages) : m_messages(messages) {}
     std::string FetchSellerNick() override {
@@ -207,4 +207,4 @@ TEST(Concurrency, TwoProgramsOnOneDataDirectoryNeverDeliverAnOrderTwice) {
 }
 
 } // namespace
-} // namespace quorvel::reliability
+} // namespace quorvel::testing

@@ -5,8 +5,9 @@
 // not deliver, and delivers once the surroundings are back.
 #include "ReliabilitySupport.h"
 
-#include "data/ImClientLocator.h"
-#include "delivery/BuyerNotifier.h"
+#include "data/ImClientPathStore.h"
+#include "im/BuyerNotifier.h"
+#include "im/ImWindowSystem.h"
 #include "platform/SystemPorts.h"
 #include "web/HttpFetch.h"
 
@@ -17,7 +18,7 @@
 #include <iterator>
 #include <sys/resource.h>
 
-namespace quorvel::reliability {
+namespace quorvel::testing {
 namespace {
 
 using delivery::OrderOutcome;
@@ -174,13 +175,14 @@ TEST(HostileImClient, RealNotifierGivesUpWithinItsBounds) {
     const std::string clients[] = {(dir.path() / "missing-client").string(),
                                    script("hangs", "sleep 30"), script("closes", "exit 0")};
     auto ports = platform::MakeSystemPorts();
-    delivery::ChatBounds bounds;
+    const auto windows = im::MakeImWindowSystem();
+    im::ChatBounds bounds;
     bounds.processWait = std::chrono::milliseconds(500);
     bounds.windowSearch = std::chrono::milliseconds(500);
     bounds.searchPause = std::chrono::milliseconds(50);
     for (const auto& client : clients) {
         FixedPath path(client);
-        delivery::BuyerNotifier notifier(path, *ports.launcher, *ports.windows, bounds);
+        im::BuyerNotifier notifier(path, *ports.launcher, *windows, bounds);
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(notifier.SendChatMessage("seller", "buyer", "K1")) << client;
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << client;
@@ -463,4 +465,4 @@ TEST_F(SlowServer, ConsignmentRefusedShipsNothingAndGivesNoKeyTwice) {
 }
 
 } // namespace
-} // namespace quorvel::reliability
+} // namespace quorvel::testing

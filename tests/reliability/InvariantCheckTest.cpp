@@ -5,7 +5,7 @@
 #include <fstream>
 #include <functional>
 
-namespace quorvel::reliability {
+namespace quorvel::testing {
 namespace {
 
 using crashtest::CheckInvariants;
@@ -198,4 +198,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, InvariantCheckBroken, ::testing::ValuesIn(kBroke
                          });
 
 } // namespace
-} // namespace quorvel::reliability
+} // namespace quorvel::testing

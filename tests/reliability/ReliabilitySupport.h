@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-namespace quorvel::reliability {
+namespace quorvel::testing {
 
 namespace fs = std::filesystem;
 
@@ -180,7 +180,7 @@ class FakeMarket {
 enum class ImMood { Normal, Missing, Hangs, ClosesEarly };
 
 // Records every message handed over. Thread-safe.
-class RecordingNotifier : public delivery::NotifierPort {
+class RecordingNotifier : public im::NotifierPort {
   public:
     void setMood(ImMood mood) { m_mood = mood; }
     void setSellerNick(std::string nick) {
@@ -299,4 +299,4 @@ inline std::string Violations(const crashtest::CheckResult& r) {
     return out;
 }
 
-} // namespace quorvel::reliability
+} // namespace quorvel::testing

@@ -6,7 +6,7 @@
 
 #include <sqlite3.h>
 
-namespace quorvel::reliability {
+namespace quorvel::testing {
 namespace {
 
 const std::string kItem = "Month card";
@@ -108,4 +108,4 @@ std::string StrangeName(const ::testing::TestParamInfo<Strange>& info) {
 INSTANTIATE_TEST_SUITE_P(Files, StrangeTables, ::testing::ValuesIn(kStrange), StrangeName);
 
 } // namespace
-} // namespace quorvel::reliability
+} // namespace quorvel::testing

@@ -11,7 +11,7 @@
 #include <string>
 #include <system_error>
 
-namespace quorvel::test {
+namespace quorvel::testing {
 
 class TempDir {
   public:
@@ -45,4 +45,4 @@ inline void WriteBytes(const std::filesystem::path& file, const std::string& byt
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-} // namespace quorvel::test
+} // namespace quorvel::testing

@@ -32,7 +32,8 @@ TEST(GbkFind, NoCaseFoldsOnlyAsciiLetters) {
 
 TEST(GbkReplace, EntityReplacedInAnyCaseButNotAcrossCharacters) {
     const std::string em(kEmDash.gbk);
-    EXPECT_EQ(ReplaceAllNoCase("a&mdash;b&MDash;c&amp;", "&mdash;", em), "a" + em + "b" + em + "c&amp;");
+    EXPECT_EQ(ReplaceAllNoCase("a&mdash;b&MDash;c&amp;", "&mdash;", em),
+              "a" + em + "b" + em + "c&amp;");
     // "&" hidden as a trail byte (\x81\x26) must not start a match.
     EXPECT_EQ(ReplaceAllNoCase("\x81&mdash;", "&mdash;", em), "\x81&mdash;");
 }
@@ -65,11 +66,21 @@ TEST(GbkNumbers, TextToIntRule) {
         std::int32_t value;
     };
     const std::vector<Case> cases = {
-        {"12abc", 12},         {"abc", 0},           {"", 0},
+        {"12abc", 12},
+        {"abc", 0},
+        {"", 0},
         {"\xA3\xB1\xA3\xB2", 12}, // full-width 1 2
-        {"-3", -3},            {"  +7", 7},          {"\xA1\xA1" "5", 5}, // ideographic blank
-        {"\xA3\xAD" "4", -4},  // full-width minus
-        {"- 3", 0},            {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1},
+        {"-3", -3},
+        {"  +7", 7},
+        {"\xA1\xA1"
+         "5",
+         5}, // ideographic blank
+        {"\xA3\xAD"
+         "4",
+         -4}, // full-width minus
+        {"- 3", 0},
+        {"99999999999", 2147483647},
+        {"-99999999999", -2147483647 - 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(TextToInt(c.text), c.value) << c.text;
@@ -128,6 +139,23 @@ TEST(GbkCut, NeverEndsInsideACharacter) {
     EXPECT_EQ(CutToLength(text, 5), "ab\xD6\xD0");
     EXPECT_EQ(CutToLength(text, 100), text);
     EXPECT_EQ(CutToLength(text, 0), "");
+}
+
+TEST(GbkEscape, OneLineWhateverTheBytes) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"plain \xD6\xD0", "plain \xD6\xD0"},
+             {"a\tb\rc\nd\\e", "a\\tb\\rc\\nd\\\\e"},
+             {std::string("\x01\x1F\x7F\0", 4), "\\x01\\x1F\\x7F\\x00"},
+             {"\x95\x5C", "\x95\x5C"}, // 昞: its trail byte is a backslash
+             {"\x81\n", "\x81\\n"},    // a lone lead byte does not hide the line feed
+             {"\xD6", "\xD6"},         // a lead byte at the end passes alone
+         }) {
+        EXPECT_EQ(EscapeForLine(c.in), c.out) << c.in;
+    }
 }
 
 TEST(GbkMisc, NulTrimSpacesLower) {

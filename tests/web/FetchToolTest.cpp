@@ -23,13 +23,14 @@ struct ToolRun {
     std::string err;
 };
 
-ToolRun runTool(const std::string& arguments) {
+ToolRun runTool(const std::string& arguments, const std::string& environment = "") {
     const char* binaryDir = std::getenv("QUORVEL_BINARY_DIR");
     const std::string tool =
         std::string(binaryDir ? binaryDir : ".") + "/tools/quorvel-fetch/quorvel-fetch";
     const auto errFile = std::filesystem::temp_directory_path() /
                          ("quorvel-fetch-err-" + std::to_string(::getpid()));
-    const std::string command = "'" + tool + "' " + arguments + " 2>'" + errFile.string() + "'";
+    const std::string command =
+        environment + "'" + tool + "' " + arguments + " 2>'" + errFile.string() + "'";
     ToolRun run;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
         char buf[4096];
@@ -70,8 +71,26 @@ TEST(FetchToolTest, OptionsBecomeTheRequest) {
     EXPECT_THAT(raw, ::testing::EndsWith("\r\n\r\nx=1&y=2"));
 }
 
+TEST(FetchToolTest, ReportsWhatHappened) {
+    LoopbackServer server([](LoopbackConnection& c) {
+        c.send(LoopbackServer::Response("HTTP/1.1 503 Service Unavailable", "", "busy"));
+    });
+    const ToolRun answered = runTool("--url '" + server.url("/x") + "' --timeout 5");
+    EXPECT_EQ(answered.exitCode, 0);
+    EXPECT_EQ(answered.out, "busy");
+    EXPECT_EQ(answered.err, "quorvel-fetch: HTTP status 503 from " + server.url("/x") + "\n");
+    const ToolRun failed = runTool("--url http://127.0.0.1:1/ --timeout 2");
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_THAT(failed.err, ::testing::StartsWith("quorvel-fetch: transfer: "));
+    // A malformed host map ends the tool as it always has, before any request.
+    const ToolRun badMap =
+        runTool("--url '" + server.url("/x") + "'", "QUORVEL_HOST_MAP=wuliu.taobao.com=1.2.3.4 ");
+    EXPECT_EQ(badMap.exitCode, 2);
+    EXPECT_THAT(badMap.err, ::testing::StartsWith("quorvel: QUORVEL_HOST_MAP is malformed: "));
+    EXPECT_EQ(server.requestCount(), 1u);
+}
+
 TEST(FetchToolTest, ExitCodes) {
-    EXPECT_EQ(runTool("--url http://127.0.0.1:1/ --timeout 2").exitCode, 1);
     for (const char* bad : {"", "--url", "--url http://a/ --timeout soon",
                             "--url http://a/ --timeout -1", "--url http://a/ --bogus"}) {
         const ToolRun run = runTool(bad);

@@ -1,7 +1,10 @@
 #include "web/HostMap.h"
 
+#include "web/HttpFetch.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace quorvel::web {
@@ -42,22 +45,33 @@ TEST(HostMapTest, RejectsMalformedText) {
     }
 }
 
-TEST(HostMapDeathTest, MalformedEnvironmentEndsTheProcessWithCode2) {
+// The map is read once per process, so each case runs in a child of its own. A malformed map
+// ends nothing inside the library: it is reported, and every request is refused rather than sent
+// to the real host.
+TEST(HostMapDeathTest, MalformedEnvironmentIsReportedAndRefusesRequests) {
     EXPECT_EXIT(
         {
             ::setenv("QUORVEL_HOST_MAP", "wuliu.taobao.com=127.0.0.1", 1);
-            static_cast<void>(ActiveHostMap());
-            std::exit(0);
+            const auto complaint = HostMapComplaint();
+            HttpFetchRequest request;
+            request.url = "http://127.0.0.1:1/";
+            const HttpFetchResult result = HttpFetch(request);
+            const bool ok = complaint &&
+                            complaint->starts_with("quorvel: QUORVEL_HOST_MAP is malformed: ") &&
+                            ActiveHostMap().routes.empty() && result.error == FetchError::Refused &&
+                            result.errorText.starts_with("QUORVEL_HOST_MAP is malformed");
+            std::fprintf(stderr, "%s\n", complaint.value_or("no complaint").c_str());
+            std::exit(ok ? 0 : 1);
         },
-        ::testing::ExitedWithCode(2), "QUORVEL_HOST_MAP");
+        ::testing::ExitedWithCode(0), "QUORVEL_HOST_MAP is malformed: entry");
 }
 
 TEST(HostMapDeathTest, WellFormedEnvironmentIsRead) {
     EXPECT_EXIT(
         {
             ::setenv("QUORVEL_HOST_MAP", "wuliu.taobao.com=127.0.0.1:1234", 1);
-            const auto& routes = ActiveHostMap();
-            std::exit(routes.size() == 1 && routes[0].port == 1234 ? 0 : 1);
+            const auto& routes = ActiveHostMap().routes;
+            std::exit(routes.size() == 1 && routes[0].port == 1234 && !HostMapComplaint() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

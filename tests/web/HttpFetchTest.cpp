@@ -334,6 +334,108 @@ TEST_F(HttpFetchTest, RedirectLoopEndsEmpty) {
     EXPECT_LE(server.requestCount(), 12u);
 }
 
+// --- what happened -----------------------------------------------------------------------------
+
+// Each way a request can end, with the status, final address and error kind it reports.
+struct Outcome {
+    const char* name;
+    std::function<void(LoopbackConnection&)> serve; // null: nothing listens on the port
+    std::int32_t timeoutSeconds;
+    long status;
+    const char* finalPath; // null: no final address
+    FetchError error;
+    const char* errorTextHas;
+    bool bodyBack;
+};
+
+void PrintTo(const Outcome& outcome, std::ostream* out) {
+    *out << outcome.name;
+}
+
+const Outcome kOutcomes[] = {
+    {"ok",
+     [](LoopbackConnection& c) { c.send(LoopbackServer::Response("HTTP/1.1 200 OK", "", "b")); }, 5,
+     200, "/start", FetchError::None, "", true},
+    {"server error",
+     [](LoopbackConnection& c) {
+         c.send(LoopbackServer::Response("HTTP/1.1 500 Internal Server Error", "", "oops"));
+     },
+     5, 500, "/start", FetchError::None, "", true},
+    {"redirect",
+     [](LoopbackConnection& c) {
+         if (c.request().starts_with("GET /start ")) {
+             c.send(LoopbackServer::Response("HTTP/1.1 302 Found", "Location: /login?x=1\r\n", ""));
+         } else {
+             c.send(LoopbackServer::Response("HTTP/1.1 200 OK", "", "login page"));
+         }
+     },
+     5, 200, "/login?x=1", FetchError::None, "", true},
+    {"connection refused", nullptr, 5, 0, nullptr, FetchError::Transfer, "connect", false},
+    {"time-out", [](LoopbackConnection& c) { c.waitForPeerClose(10s); }, 1, 0, nullptr,
+     FetchError::Transfer, "Timeout", false},
+    {"announced body over the limit",
+     [](LoopbackConnection& c) {
+         c.send("HTTP/1.1 200 OK\r\nContent-Length: 70000000\r\n\r\nxx");
+         c.waitForPeerClose(5s);
+     },
+     5, 0, nullptr, FetchError::TooLarge, "size limit", false},
+};
+
+class HttpFetchOutcomeTest : public HttpFetchTest, public ::testing::WithParamInterface<Outcome> {};
+
+TEST_P(HttpFetchOutcomeTest, SaysWhatHappened) {
+    const Outcome& want = GetParam();
+    std::optional<LoopbackServer> server;
+    std::string base;
+    if (want.serve) {
+        server.emplace(want.serve);
+        base = server->url("");
+    } else {
+        LoopbackServer gone(ok());
+        base = gone.url("");
+    }
+    HttpFetchRequest request = at(base + "/start");
+    request.timeoutSeconds = want.timeoutSeconds;
+    const HttpFetchResult result = HttpFetch(request);
+    EXPECT_EQ(result.error, want.error) << result.errorText;
+    EXPECT_EQ(result.status, want.status);
+    EXPECT_EQ(result.finalUrl, want.finalPath ? base + want.finalPath : "");
+    EXPECT_THAT(result.errorText, ::testing::HasSubstr(want.errorTextHas));
+    EXPECT_EQ(result.errorText.empty(), want.error == FetchError::None);
+    EXPECT_EQ(!result.body.empty(), want.bodyBack);
+    EXPECT_EQ(result.Answered(), want.error == FetchError::None);
+    EXPECT_EQ(result.Succeeded(), want.status == 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, HttpFetchOutcomeTest, ::testing::ValuesIn(kOutcomes),
+                         [](const auto& param) {
+                             std::string name;
+                             for (const char ch : std::string(param.param.name)) {
+                                 name.push_back(std::isalnum(static_cast<unsigned char>(ch)) ? ch
+                                                                                             : '_');
+                             }
+                             return name;
+                         });
+
+// An option libcurl refuses fails the request before anything is sent, naming the option.
+TEST_F(HttpFetchTest, RefusedOptionFailsTheRequestAndNamesIt) {
+    const std::string overLong(8'000'001, 'u'); // past libcurl's limit for a string option
+    struct Case {
+        std::string HttpFetchRequest::*field;
+        const char* option;
+    };
+    for (const Case& c : {Case{&HttpFetchRequest::userName, "CURLOPT_USERNAME"},
+                          Case{&HttpFetchRequest::proxy, "CURLOPT_PROXY"},
+                          Case{&HttpFetchRequest::cookieText, "CURLOPT_COOKIE"}}) {
+        HttpFetchRequest request;
+        request.*c.field = overLong;
+        EXPECT_EQ(sent(request), "") << c.option;
+        EXPECT_EQ(m_result.error, FetchError::Refused) << c.option;
+        EXPECT_THAT(m_result.errorText, ::testing::HasSubstr(c.option));
+        EXPECT_EQ(m_result.status, 0);
+    }
+}
+
 // --- waiting ----------------------------------------------------------------------------------
 
 TEST_F(HttpFetchTest, PumpRunsOnTheCallingThreadWhileWaiting) {
@@ -473,7 +575,9 @@ TEST_F(HttpFetchTest, StreamPastTheLimitIsCutShort) {
         });
         HttpFetchRequest request = at(server.url());
         request.timeoutSeconds = 20;
-        EXPECT_EQ(HttpFetch(request).body, "");
+        const HttpFetchResult result = HttpFetch(request);
+        EXPECT_EQ(result.body, "");
+        EXPECT_EQ(result.error, FetchError::TooLarge);
     }
     EXPECT_GE(piecesSent, 60);
     EXPECT_LT(piecesSent, 400) << "the reader never stopped";

@@ -3,13 +3,14 @@
 #include "Fakes.h"
 #include "Win32TestSupport.h"
 
-#include "delivery/ChatSender.h"
+#include "im/ChatSender.h"
+#include "im/ImWindowSystem.h"
 #include "platform/SystemPorts.h"
 #include "standin-im-win32/StandinProtocol.h"
 
 #include <gtest/gtest.h>
 
-namespace quorvel::win32test {
+namespace quorvel::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -24,14 +25,14 @@ class ChatSenderWin32 : public ::testing::Test {
         return m_sender.Send(seller, buyer, message);
     }
     static std::string title(std::string_view seller, std::string_view buyer) {
-        return delivery::ChatWindowTitle(seller, buyer);
+        return im::ChatWindowTitle(seller, buyer);
     }
 
     InstalledStandin m_standin;
     MemoryPathStore m_store;
     platform::SystemPorts m_ports = platform::MakeSystemPorts();
-    delivery::ChatSender m_sender{m_store, *m_ports.launcher, *m_ports.windows,
-                                  delivery::ChatBounds{20s, 10s, 50ms}};
+    const std::unique_ptr<platform::WindowSystem> m_windows = im::MakeImWindowSystem();
+    im::ChatSender m_sender{m_store, *m_ports.launcher, *m_windows, im::ChatBounds{20s, 10s, 50ms}};
 };
 
 struct Conversation {
@@ -111,8 +112,8 @@ class ChatSenderBounds : public ::testing::Test {
     // Whether it was sent, and how long it took.
     std::pair<bool, std::chrono::steady_clock::duration> timedSend(const std::string& program) {
         m_store.path = program;
-        delivery::ChatSender sender(m_store, *m_ports.launcher, *m_ports.windows,
-                                    delivery::ChatBounds{500ms, 800ms, 50ms});
+        im::ChatSender sender(m_store, *m_ports.launcher, *m_windows,
+                              im::ChatBounds{500ms, 800ms, 50ms});
         const auto started = std::chrono::steady_clock::now();
         const bool sent = sender.Send("seller", "buyer", "keys");
         return {sent, std::chrono::steady_clock::now() - started};
@@ -122,6 +123,7 @@ class ChatSenderBounds : public ::testing::Test {
     std::string m_windowless;
     MemoryPathStore m_store;
     platform::SystemPorts m_ports = platform::MakeSystemPorts();
+    const std::unique_ptr<platform::WindowSystem> m_windows = im::MakeImWindowSystem();
 };
 
 TEST_F(ChatSenderBounds, NoWindowEverAppears) {
@@ -142,4 +144,4 @@ TEST_F(ChatSenderBounds, TheLaunchedClientNeverEnds) {
 }
 
 } // namespace
-} // namespace quorvel::win32test
+} // namespace quorvel::testing

@@ -2,14 +2,14 @@
 #include "Fakes.h"
 #include "Win32TestSupport.h"
 
-#include "data/ImClientLocator.h"
+#include "im/ImClientLocator.h"
 #include "platform/SystemPorts.h"
 #include "platform/win32/Win32Ports.h"
 #include "text/Texts.h"
 
 #include <gtest/gtest.h>
 
-namespace quorvel::win32test {
+namespace quorvel::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -34,23 +34,12 @@ class ImClientLocatorWin32 : public ::testing::Test {
         }
     }
 
-    data::ImClientLocation locate() {
-        return data::LocateImClient(
-            m_store, {*m_ports.registry, *m_ports.fileProbe, m_dialogs, m_urls, m_exit});
+    im::ImClientLocation locate() {
+        return im::LocateImClient(m_store, {*m_ports.registry, *m_ports.fileProbe});
     }
     void expectNotInstalled() {
         const std::string before = m_store.path;
-        try {
-            locate();
-            ADD_FAILURE() << "the process should have ended";
-        } catch (const ProcessEnded& ended) {
-            EXPECT_EQ(ended.exitCode, 0);
-        }
-        ASSERT_EQ(m_dialogs.shown.size(), 1u);
-        EXPECT_EQ(m_dialogs.shown[0].text, text::kImMissingText.gbk);
-        EXPECT_EQ(m_dialogs.shown[0].title, text::kErrorTitle.gbk);
-        EXPECT_EQ(m_dialogs.shown[0].icon, platform::DialogIcon::Error);
-        EXPECT_EQ(m_urls.opened, std::vector<std::string>{std::string(text::kImDownloadUrl.gbk)});
+        EXPECT_EQ(locate(), im::ImClientLocation::NotInstalled);
         EXPECT_EQ(m_store.writes, 0);
         EXPECT_EQ(m_store.path, before);
     }
@@ -58,9 +47,6 @@ class ImClientLocatorWin32 : public ::testing::Test {
     InstalledStandin m_standin;
     platform::SystemPorts m_ports = platform::MakeSystemPorts();
     MemoryPathStore m_store;
-    RecordingDialogs m_dialogs;
-    RecordingUrlOpener m_urls;
-    ThrowingProcessExit m_exit;
     bool m_ownsRegistration = false;
 };
 
@@ -69,26 +55,24 @@ TEST_F(ImClientLocatorWin32, StoresTheQuotedProgramOfTheRegistrationThenKnowsIt)
     ASSERT_TRUE(m_standin.run("/register"));
     m_store.path = m_standin.program() + ".old"; // a path that no longer exists
 
-    EXPECT_EQ(locate(), data::ImClientLocation::Stored);
+    EXPECT_EQ(locate(), im::ImClientLocation::Stored);
     EXPECT_EQ(m_store.path, m_standin.program());
     EXPECT_TRUE(m_ports.fileProbe->Exists(m_store.path));
     EXPECT_EQ(m_store.writes, 1);
 
     // Known now: the registration is not read again, even once it is gone.
     ASSERT_TRUE(m_standin.run("/unregister"));
-    EXPECT_EQ(locate(), data::ImClientLocation::AlreadyKnown);
+    EXPECT_EQ(locate(), im::ImClientLocation::AlreadyKnown);
     EXPECT_EQ(m_store.writes, 1);
-    EXPECT_TRUE(m_dialogs.shown.empty());
-    EXPECT_TRUE(m_urls.opened.empty());
 }
 
 TEST_F(ImClientLocatorWin32, AFolderStoredCountsAsKnown) {
     m_store.path = m_standin.transcripts();
-    EXPECT_EQ(locate(), data::ImClientLocation::AlreadyKnown);
+    EXPECT_EQ(locate(), im::ImClientLocation::AlreadyKnown);
     EXPECT_EQ(m_store.writes, 0);
 }
 
-TEST_F(ImClientLocatorWin32, WithoutTheRegistrationTheProgramEnds) {
+TEST_F(ImClientLocatorWin32, WithoutTheRegistrationItIsNotInstalled) {
     m_store.path = "";
     expectNotInstalled();
 }
@@ -109,4 +93,4 @@ TEST_F(ImClientLocatorWin32, TheShellOpensAnAddressWithItsRegisteredHandler) {
 }
 
 } // namespace
-} // namespace quorvel::win32test
+} // namespace quorvel::testing

@@ -2,6 +2,7 @@
 // windows.
 #include "Win32TestSupport.h"
 
+#include "im/win32/Win32WindowSystem.h"
 #include "platform/win32/Win32Ports.h"
 
 #ifndef NOMINMAX
@@ -19,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-namespace quorvel::win32test {
+namespace quorvel::testing {
 namespace {
 
 using platform::RegistryValueKind;
@@ -260,7 +261,7 @@ WindowHandle handle(HWND window) {
 
 TEST(Win32WindowSystem, FindsByClassAndTitleAndWalksTheTree) {
     WindowOwner owner(true);
-    platform::win32::Win32WindowSystem windows;
+    im::win32::Win32WindowSystem windows;
     EXPECT_EQ(windows.FindTopLevel(WindowOwner::kClass, WindowOwner::kTitle), handle(owner.frame));
     EXPECT_EQ(windows.FindTopLevel(WindowOwner::kClass, "buyer & co - seller"), 0u);
     EXPECT_EQ(windows.FindTopLevel("StandardFrame", WindowOwner::kTitle), 0u);
@@ -281,7 +282,7 @@ TEST(Win32WindowSystem, FindsByClassAndTitleAndWalksTheTree) {
 
 TEST(Win32WindowSystem, MessagesAreHandledBeforeTheCallReturns) {
     WindowOwner owner(true);
-    platform::win32::Win32WindowSystem windows;
+    im::win32::Win32WindowSystem windows;
     const std::string message = "card 1: AAAA\r\ncard 2: BBBB\r\n\xBF\xA8\xC3\xDC";
     ASSERT_TRUE(windows.SetText(handle(owner.edit), message));
     char text[256] = {};
@@ -310,7 +311,7 @@ TEST(Win32WindowSystem, MessagesAreHandledBeforeTheCallReturns) {
 
 TEST(Win32WindowSystem, AHungOwnerCannotHoldTheCallerPastTheBound) {
     WindowOwner owner(false);
-    platform::win32::Win32WindowSystem windows(300ms);
+    im::win32::Win32WindowSystem windows(300ms);
     const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(windows.SetText(handle(owner.edit), "text"));
     EXPECT_FALSE(windows.KeyDown(handle(owner.first), platform::kVkReturn));
@@ -326,4 +327,4 @@ TEST(Win32ProcessExitDeathTest, EndsTheProcessWithTheCode) {
 }
 
 } // namespace
-} // namespace quorvel::win32test
+} // namespace quorvel::testing

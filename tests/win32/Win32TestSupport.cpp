@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-namespace quorvel::win32test {
+namespace quorvel::testing {
 namespace {
 
 std::string folderOf(const std::string& path) {
@@ -264,4 +264,4 @@ bool TopLevelExists(const std::string& className, const std::string& title) {
     return FindWindowA(className.c_str(), title.c_str()) != nullptr;
 }
 
-} // namespace quorvel::win32test
+} // namespace quorvel::testing

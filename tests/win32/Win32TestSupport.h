@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel::win32test {
+namespace quorvel::testing {
 
 // The folder of the running program (the build puts every .exe in one folder).
 std::string ProgramFolder();
@@ -98,4 +98,4 @@ bool StandinIsRunning();
 // True while a top-level window of that class and title exists.
 bool TopLevelExists(const std::string& className, const std::string& title);
 
-} // namespace quorvel::win32test
+} // namespace quorvel::testing

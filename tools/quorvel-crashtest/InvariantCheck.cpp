@@ -1,5 +1,6 @@
 #include "InvariantCheck.h"
 
+#include "common/TabFields.h"
 #include "data/RecordTable.h"
 #include "data/ShippedTables.h"
 #include "data/TableLock.h"
@@ -35,16 +36,6 @@ std::string Unhex(const std::string& hex) {
         out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
     }
     return out;
-}
-
-std::vector<std::string> Tabs(const std::string& line) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1) {
-        fields.push_back(line.substr(start, tab - start));
-    }
-    fields.push_back(line.substr(start));
-    return fields;
 }
 
 // Readable enough for a report: ASCII as is, other bytes as \xNN.
@@ -335,7 +326,7 @@ std::vector<Consignment> ParseConsignments(const std::string& adminText) {
         if (line.empty()) {
             continue;
         }
-        const auto fields = Tabs(line);
+        const auto fields = tools::TabFields(line);
         const std::string query = fields[0];
         const auto at = query.find("trade_id=");
         const auto end = query.find('&', at);
@@ -358,7 +349,7 @@ std::vector<SentMessage> ReadMessageLog(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::string line;
     while (std::getline(in, line)) {
-        const auto fields = Tabs(line);
+        const auto fields = tools::TabFields(line);
         if (fields.size() == 2) {
             out.push_back({Unhex(fields[0]), Unhex(fields[1])});
         }

@@ -20,6 +20,8 @@
 //       MESSAGE_LOG (one write per message) and reads the seller's nick from the member page.
 #include "InvariantCheck.h"
 #include "MarketProcess.h"
+#include "common/ChildProcess.h"
+#include "common/TabFields.h"
 
 #include "data/ShippedTables.h"
 #include "data/Tables.h"
@@ -27,11 +29,11 @@
 #include "text/Texts.h"
 #include "web/CookieStore.h"
 #include "web/Endpoints.h"
+#include "web/HostMap.h"
 #include "web/HttpFetch.h"
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,8 +53,6 @@
 #define QUORVEL_MARKET_BINARY "quorvel-market"
 #endif
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -60,7 +60,7 @@ using namespace quorvel;
 
 // --- worker ------------------------------------------------------------------------------------
 
-class LogNotifier : public delivery::NotifierPort {
+class LogNotifier : public im::NotifierPort {
   public:
     explicit LogNotifier(const std::string& file)
         : m_fd(open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644)) {}
@@ -204,6 +204,24 @@ struct Options {
     bool quiet = false;
     int workers = 1;     // more than one: the program started twice on the same data directory
     bool seller = false; // a seller process loads and deletes keys beside the workers
+
+    // The command that runs the same schedule again (same seed, kills and modes): what a failed
+    // run prints, so that CI output is enough to repeat it.
+    std::string repeatCommand(const std::string& self) const {
+        std::string command = self + " run --kills " + std::to_string(kills) + " --seed " +
+                              std::to_string(seed) + " --max-delay-ms " +
+                              std::to_string(maxDelayMs);
+        if (workers != 1) {
+            command += " --workers " + std::to_string(workers);
+        }
+        if (seller) {
+            command += " --seller";
+        }
+        if (market != QUORVEL_MARKET_BINARY) {
+            command += " --market " + market;
+        }
+        return command + " --keep";
+    }
 };
 
 class Harness {
@@ -220,7 +238,7 @@ class Harness {
         for (; kills < m_options.kills && g_stop == 0; ++kills) {
             maybeAddOrders();
             maybeAddStock(false);
-            std::vector<pid_t> children;
+            std::vector<tools::ChildProcess> children;
             for (int w = 0; w < m_options.workers; ++w) {
                 children.push_back(spawnWorker(0));
             }
@@ -239,10 +257,9 @@ class Harness {
                 }
             }
             std::this_thread::sleep_until(until);
-            for (const pid_t child : children) {
-                kill(child, SIGKILL);
-                int status = 0;
-                waitpid(child, &status, 0);
+            for (tools::ChildProcess& child : children) {
+                child.signal(SIGKILL);
+                const int status = child.wait();
                 if (!(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) {
                     report("worker ended by itself (status " + std::to_string(status) + ")");
                     ++violations;
@@ -258,23 +275,26 @@ class Harness {
         const std::size_t deliveredUnderKills = m_last.ordersWithRecords;
         // Recovery: enough stock for every order, then one worker runs undisturbed.
         topUpStock();
-        const pid_t last = spawnWorker(3);
-        int status = 0;
-        waitpid(last, &status, 0);
+        tools::ChildProcess last = spawnWorker(3);
+        const int status = last.wait();
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             report("the final worker failed (status " + std::to_string(status) + ")");
             ++violations;
         }
         violations += check("after recovery", true);
         std::printf(
-            "crash: %s: %d kills survived, %d violations; orders %zu delivered while being "
+            "crash: %s (seed %u): %d kills survived, %d violations; orders %zu delivered while "
+            "being "
             "killed, %zu shipped in all, %zu recorded but not shipped (killed between "
             "allotment and consignment), %zu waiting; keys %zu in stock, %zu delivered, "
             "%zu deleted by the seller, %zu cut off in a seller step by a kill; %zu messages\n",
-            violations == 0 ? "OK" : "FAILED", kills, violations, deliveredUnderKills,
-            m_last.ordersShipped, m_last.ordersRecordedNotShipped, m_last.ordersWaiting,
-            m_last.cardsInStock, m_last.cardsDelivered, m_ledger.deletedBySeller.size(),
-            m_ledger.uncertain.size(), m_messages);
+            violations == 0 ? "OK" : "FAILED", m_options.seed, kills, violations,
+            deliveredUnderKills, m_last.ordersShipped, m_last.ordersRecordedNotShipped,
+            m_last.ordersWaiting, m_last.cardsInStock, m_last.cardsDelivered,
+            m_ledger.deletedBySeller.size(), m_ledger.uncertain.size(), m_messages);
+        if (violations != 0) {
+            std::printf("crash: repeat with: %s\n", m_options.repeatCommand(m_self).c_str());
+        }
         if (!m_options.keep) {
             m_market.reset();
             std::error_code ec;
@@ -414,7 +434,7 @@ class Harness {
         }
     }
 
-    pid_t spawnSeller(int round) {
+    tools::ChildProcess spawnSeller(int round) {
         std::vector<std::string> args = {m_self, "seller", (m_dir / "data").string(),
                                          (m_dir / "seller.log").string(),
                                          "S" + std::to_string(round) + "-"};
@@ -432,13 +452,7 @@ class Harness {
         std::map<std::string, std::string> pendingAdd; // number -> item
         std::set<std::string> pendingDelete;
         while (std::getline(in, line)) {
-            std::vector<std::string> f;
-            std::size_t start = 0;
-            for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos;
-                 start = tab + 1) {
-                f.push_back(line.substr(start, tab - start));
-            }
-            f.push_back(line.substr(start));
+            const std::vector<std::string> f = tools::TabFields(line);
             if (f[0] == "add") {
                 for (std::size_t i = 2; i < f.size(); ++i) {
                     pendingAdd[f[i]] = f[1];
@@ -466,20 +480,9 @@ class Harness {
         fs::remove(m_dir / "seller.log", ec);
     }
 
-    pid_t spawn(std::vector<std::string>& args) {
-        std::vector<char*> argv;
-        for (auto& a : args) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        pid_t pid = -1;
-        if (posix_spawn(&pid, m_self.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-            throw std::runtime_error("cannot start " + args[1]);
-        }
-        return pid;
-    }
+    tools::ChildProcess spawn(std::vector<std::string>& args) { return tools::ChildProcess(args); }
 
-    pid_t spawnWorker(int passes) {
+    tools::ChildProcess spawnWorker(int passes) {
         std::vector<std::string> args = {m_self,
                                          "worker",
                                          (m_dir / "data").string(),
@@ -572,6 +575,10 @@ int RunHarness(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (const auto complaint = web::HostMapComplaint()) {
+        std::fprintf(stderr, "%s\n", complaint->c_str());
+        return 2;
+    }
     const std::string mode = argc > 1 ? argv[1] : "";
     try {
         if (mode == "worker") {

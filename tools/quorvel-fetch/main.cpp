@@ -1,4 +1,5 @@
 // quorvel-fetch: one HttpFetch from the command line, to look at what a page gives the system.
+#include "web/HostMap.h"
 #include "web/HttpFetch.h"
 
 #include <cstdio>
@@ -27,8 +28,12 @@ Sends one request the way Quorvel does and prints the response body to standard 
   --password TEXT      password handed to the connection
   --help               this text
 
+A request that got no answer is reported on standard error with its kind (refused, transfer,
+too large) and libcurl's reason; an answer outside 2xx with its HTTP status and final address.
+
 Exit status: 0 when a body came back, 1 when the result was empty (failure, time-out or an
-empty page), 2 for bad options. QUORVEL_HOST_MAP routes hosts as in the program.
+empty page), 2 for bad options or a malformed QUORVEL_HOST_MAP. QUORVEL_HOST_MAP routes hosts
+as in the program.
 )";
 
 int usageError(const std::string& message) {
@@ -46,9 +51,23 @@ bool parseTimeout(const std::string& text, std::int32_t& out) {
     return true;
 }
 
+void reportOutcome(const quorvel::web::HttpFetchResult& result) {
+    if (!result.Answered()) {
+        std::cerr << "quorvel-fetch: " << quorvel::web::FetchErrorName(result.error) << ": "
+                  << result.errorText << "\n";
+    } else if (!result.Succeeded()) {
+        std::cerr << "quorvel-fetch: HTTP status " << result.status << " from " << result.finalUrl
+                  << "\n";
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (const auto complaint = quorvel::web::HostMapComplaint()) {
+        std::cerr << *complaint << "\n";
+        return 2;
+    }
     quorvel::web::HttpFetchRequest request;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -102,6 +121,7 @@ int main(int argc, char** argv) {
     if (request.wantCookies) {
         std::cerr << "cookies: " << result.responseCookies << "\n";
     }
+    reportOutcome(result);
     std::fwrite(result.body.data(), 1, result.body.size(), stdout);
     return result.body.empty() ? 1 : 0;
 }

@@ -1,6 +1,6 @@
 #include "MarketPages.h"
 
-#include "GbkConvert.h"
+#include "common/GbkUtf8.h"
 
 namespace quorvel::market {
 

@@ -1,7 +1,7 @@
 #include "MarketRoutes.h"
 
-#include "GbkConvert.h"
 #include "MarketPages.h"
+#include "common/GbkUtf8.h"
 #include "web/Endpoints.h"
 
 #include <chrono>

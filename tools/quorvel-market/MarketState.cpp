@@ -1,6 +1,7 @@
 #include "MarketState.h"
 
-#include "GbkConvert.h"
+#include "common/GbkUtf8.h"
+#include "common/TabFields.h"
 
 #include <algorithm>
 #include <chrono>
@@ -11,18 +12,6 @@
 namespace quorvel::market {
 
 namespace {
-
-std::vector<std::string> splitTabs(std::string_view line) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t tab = line.find('\t', start);
-        parts.emplace_back(line.substr(start, tab - start));
-        if (tab == std::string_view::npos)
-            return parts;
-        start = tab + 1;
-    }
-}
 
 // "\n", "\r", "\t" and "\\" in a value of the state file.
 std::string unescape(std::string_view value) {
@@ -59,7 +48,7 @@ std::string randomHex(std::size_t bytes) {
 } // namespace
 
 bool ParseOrderLine(std::string_view line, MarketOrder& order, std::string* whyNot) {
-    const std::vector<std::string> parts = splitTabs(stripCr(line));
+    const std::vector<std::string> parts = tools::TabFields(stripCr(line));
     if (parts.size() != 6) {
         if (whyNot)
             *whyNot = "an order needs 6 tab-separated fields (number, id, title, price, "

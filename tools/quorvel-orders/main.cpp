@@ -1,7 +1,8 @@
 // quorvel-orders: reads a saved to-ship page (GBK bytes) from a file or standard input and
 // prints the orders the delivery pass would see, so a seller can tell why a page yields none.
-#include "GbkConvert.h"
+#include "common/GbkUtf8.h"
 #include "delivery/OrderListReader.h"
+#include "text/Gbk.h"
 
 #include <charconv>
 #include <cstdio>
@@ -18,21 +19,12 @@ using quorvel::delivery::PatternId;
 
 // GBK to UTF-8 for the terminal; bytes that are not valid GBK are shown as \xHH.
 std::string readable(std::string_view gbk) {
-    try {
-        return quorvel::tools::GbkToUtf8(gbk);
-    } catch (const std::exception&) {
-        std::string out;
-        char buffer[8];
-        for (unsigned char c : gbk) {
-            if (c < 0x80) {
-                out.push_back(static_cast<char>(c));
-            } else {
-                std::snprintf(buffer, sizeof buffer, "\\x%02X", c);
-                out += buffer;
-            }
-        }
-        return out;
-    }
+    return quorvel::tools::GbkToUtf8Display(gbk);
+}
+
+// A field as the terminal shows it: escaped, then UTF-8.
+std::string field(std::string_view gbk) {
+    return readable(quorvel::text::EscapeForLine(gbk));
 }
 
 std::string floatText(float value) {
@@ -52,9 +44,11 @@ std::string readAll(std::istream& in) {
 int main(int argc, char** argv) {
     if (argc > 2 ||
         (argc == 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help"))) {
-        std::cerr << "usage: quorvel-orders [PAGE_FILE]   (reads standard input without a file)\n"
-                     "Prints one order per line, tab-separated: order number, item title, "
-                     "amount, quantity, status, buyer nick, order id.\n";
+        std::cerr
+            << "usage: quorvel-orders [PAGE_FILE]   (reads standard input without a file)\n"
+               "Prints one order per line, tab-separated: order number, item title, "
+               "amount, quantity, status, buyer nick, order id; in the fields a backslash, tab, "
+               "CR, LF or other control byte is written as \\\\, \\t, \\r, \\n or \\xNN.\n";
         return argc > 2 ? 2 : 0;
     }
     std::string body;
@@ -74,9 +68,9 @@ int main(int argc, char** argv) {
     const quorvel::delivery::PageReading reading = quorvel::delivery::ReadOrderPage(patterns, page);
 
     for (const auto& o : reading.orders) {
-        std::cout << readable(o.orderNumber) << '\t' << readable(o.itemTitle) << '\t'
+        std::cout << field(o.orderNumber) << '\t' << field(o.itemTitle) << '\t'
                   << floatText(o.amount) << '\t' << o.quantity << '\t' << o.status << '\t'
-                  << readable(o.buyerNick) << '\t' << readable(o.orderId) << '\n';
+                  << field(o.buyerNick) << '\t' << field(o.orderId) << '\n';
     }
     std::cout << "# " << reading.orders.size() << " orders\n# matches:";
     for (std::size_t i = 0; i < kPatternCount; ++i) {

@@ -1,9 +1,10 @@
 // quorvel-tables: creates the four shipped table files, dumps a table as UTF-8 text, and checks
 // a data directory. See docs/TABLES.md.
-#include "GbkToUtf8.h"
+#include "common/GbkUtf8.h"
 #include "data/RecordTable.h"
 #include "data/ShippedTables.h"
 #include "data/Tables.h"
+#include "text/Gbk.h"
 #include "text/Texts.h"
 
 #include <iostream>
@@ -22,28 +23,10 @@ int usage() {
     return 2;
 }
 
-// A value on one line: tab, line ends and backslash escaped.
-std::string escaped(const std::string& utf8) {
-    std::string out;
-    for (const char c : utf8) {
-        switch (c) {
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+// A value on one line, escaped before conversion so that \xHH for a byte that is not GBK
+// keeps its single backslash.
+std::string readable(std::string_view gbk) {
+    return tools::GbkToUtf8Display(text::EscapeForLine(gbk));
 }
 
 int create(const fs::path& dir) {
@@ -67,19 +50,18 @@ int dump(const fs::path& file) {
         std::cerr << "quorvel-tables: " << file.string() << " cannot be opened: " << why << "\n";
         return 1;
     }
-    std::string line;
+    // The mark column has a header of its own, so header and rows line up in a spreadsheet.
+    std::string line = "mark";
     for (const auto& field : table->Fields()) {
-        if (!line.empty()) {
-            line += '\t';
-        }
-        line += escaped(tools::GbkToUtf8(field.name));
+        line += '\t';
+        line += readable(field.name);
     }
     std::cout << line << "\n";
     const bool ok = table->ForEachRecord([](const data::RecordView& record) {
         std::string row = record.marked ? "*" : "";
         for (const auto& value : record.values) {
             row += '\t';
-            row += escaped(tools::GbkToUtf8(value));
+            row += readable(value);
         }
         std::cout << row << "\n";
     });

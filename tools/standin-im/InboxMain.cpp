@@ -1,7 +1,7 @@
 // standin-im-inbox [--screenshot FILE]: shows the buyers' transcripts as they arrive.
 #include "InboxWindow.h"
 #include "StandinIm.h"
-#include "platform/posix/ImWindowProtocol.h"
+#include "im/posix/ImWindowProtocol.h"
 
 #include <QApplication>
 
@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     const QStringList args = QApplication::arguments();
     quorvel::standin::InboxWindow window(quorvel::standin::DefaultImDirectory(),
-                                         quorvel::platform::posix::DefaultImSocket());
+                                         quorvel::im::posix::DefaultImSocket());
     window.show();
     if (args.size() == 3 && args[1] == QStringLiteral("--screenshot")) {
         // One refresh, one picture, then end: for documentation without a display.

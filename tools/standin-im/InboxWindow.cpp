@@ -1,7 +1,7 @@
 #include "InboxWindow.h"
 
 #include "StandinIm.h"
-#include "platform/posix/ImWindowProtocol.h"
+#include "im/posix/ImWindowProtocol.h"
 #include "ui/QtText.h"
 
 #include <QHBoxLayout>
@@ -61,7 +61,7 @@ void InboxWindow::refresh() {
     }
     showSelected();
 
-    const auto answer = platform::posix::ImRequest(m_socket, {"WINDOWS"}, std::chrono::seconds(1));
+    const auto answer = im::posix::ImRequest(m_socket, {"WINDOWS"}, std::chrono::seconds(1));
     if (!answer || answer->empty() || answer->front() != "OK") {
         m_status->setText(QStringLiteral("service: not running (") + PathText(m_socket) + ")");
         return;

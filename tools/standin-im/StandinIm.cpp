@@ -1,6 +1,6 @@
 #include "StandinIm.h"
 
-#include "platform/posix/ImWindowProtocol.h"
+#include "im/posix/ImWindowProtocol.h"
 #include "text/Gbk.h"
 #include "text/Texts.h"
 
@@ -21,7 +21,7 @@
 namespace quorvel::standin {
 namespace {
 
-namespace posix = platform::posix;
+namespace posix = im::posix;
 using Fields = std::vector<std::string>;
 
 std::string EnvOr(const char* name, std::string fallback) {

@@ -1,6 +1,6 @@
 // The stand-in IM client's pieces besides its windows: where it keeps things, the chat URL it
 // accepts, the transcripts, and the service that serves the window protocol
-// (platform/posix/ImWindowProtocol.h) over a Unix-domain socket.
+// (im/posix/ImWindowProtocol.h) over a Unix-domain socket.
 #pragma once
 
 #include "ChatBoard.h"

@@ -1,7 +1,7 @@
 // standin-im: stands in for the IM client where it is not installed. See README.md.
 #include "StandinIm.h"
 
-#include "platform/posix/ImWindowProtocol.h"
+#include "im/posix/ImWindowProtocol.h"
 #include "platform/posix/RegistryFile.h"
 #include "text/Texts.h"
 
@@ -17,6 +17,7 @@
 namespace {
 
 namespace posix = quorvel::platform::posix;
+namespace wire = quorvel::im::posix;
 namespace standin = quorvel::standin;
 using namespace std::chrono_literals;
 
@@ -29,7 +30,7 @@ std::chrono::seconds IdleExit() {
 
 standin::ServiceConfig Config() {
     standin::ServiceConfig config;
-    config.socket = posix::DefaultImSocket();
+    config.socket = wire::DefaultImSocket();
     config.imDirectory = standin::DefaultImDirectory();
     config.logFile = standin::DefaultLogFile(config.imDirectory);
     config.idleExit = IdleExit();
@@ -37,7 +38,7 @@ standin::ServiceConfig Config() {
 }
 
 bool Answers() {
-    const auto answer = posix::ImRequest(posix::DefaultImSocket(), {"PING"}, kRequestBound);
+    const auto answer = wire::ImRequest(wire::DefaultImSocket(), {"PING"}, kRequestBound);
     return answer && answer->size() == 2 && (*answer)[0] == "OK";
 }
 
@@ -90,7 +91,7 @@ int Chat(const std::string& url) {
             std::this_thread::sleep_for(50ms);
         }
     }
-    const auto answer = posix::ImRequest(posix::DefaultImSocket(), {"CHAT", url}, kRequestBound);
+    const auto answer = wire::ImRequest(wire::DefaultImSocket(), {"CHAT", url}, kRequestBound);
     if (!answer || answer->empty() || (*answer)[0] != "OK") {
         std::cerr << "standin-im: the service did not take the chat request\n";
         return 1;
@@ -122,7 +123,7 @@ int Install(bool remove) {
 }
 
 int Stop() {
-    const auto answer = posix::ImRequest(posix::DefaultImSocket(), {"STOP"}, kRequestBound);
+    const auto answer = wire::ImRequest(wire::DefaultImSocket(), {"STOP"}, kRequestBound);
     if (!answer) {
         std::cout << "standin-im: no service running\n";
         return 0;
@@ -135,7 +136,7 @@ int Stop() {
 }
 
 int Windows() {
-    const auto answer = posix::ImRequest(posix::DefaultImSocket(), {"WINDOWS"}, kRequestBound);
+    const auto answer = wire::ImRequest(wire::DefaultImSocket(), {"WINDOWS"}, kRequestBound);
     if (!answer || answer->empty() || (*answer)[0] != "OK") {
         std::cerr << "standin-im: no service running\n";
         return 1;

@@ -1,5 +1,5 @@
 // The one way this folder reaches the Windows headers, plus the small helpers its adapters
-// share. Internal to src/platform/win32: nothing outside it includes this file.
+// share. Internal to the Win32 adapters (platform/win32 and im/win32): nothing else includes it.
 #pragma once
 
 #ifndef NOMINMAX

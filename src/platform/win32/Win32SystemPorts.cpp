@@ -10,7 +10,6 @@ SystemPorts MakeSystemPorts() {
     ports.registry = std::make_unique<win32::Win32Registry>();
     ports.fileProbe = std::make_unique<win32::Win32FileProbe>();
     ports.launcher = std::make_unique<win32::Win32ProcessLauncher>();
-    ports.windows = std::make_unique<win32::Win32WindowSystem>();
     return ports;
 }
 
