@@ -1,7 +1,9 @@
 #include "delivery/DeliveryCycle.h"
 
 #include "delivery/ShipmentConfirmation.h"
+#include "text/Gbk.h"
 #include "text/Texts.h"
+#include "web/Endpoints.h"
 
 #include <memory>
 #include <optional>
@@ -50,6 +52,9 @@ DeliveryPorts StandardDeliveryPorts(const CompiledPatterns& patterns, data::Tabl
         return ShipmentConfirmation(order, fetch);
     };
     ports.clock = SystemClock();
+    ports.listRead = [reader] {
+        return ClassifyListRead(reader->LastAnswer(), reader->PageText(), reader->LastReading());
+    };
     return ports;
 }
 
@@ -57,6 +62,43 @@ std::string DeliveryMessage(std::string_view deliveryText) {
     std::string message(deliveryText);
     message.append(text::kDeliveryClosing.gbk);
     return message;
+}
+
+namespace {
+
+// The login page instead of the list: the answer ended on the login host, or the page names the
+// login host while not one order title matched (a list page that links to the login host still
+// has its orders).
+bool isLoginPage(const web::HttpFetchResult& answer, std::string_view pageText,
+                 const PageReading& reading) {
+    const std::string& loginHost = web::Hosts().login;
+    if (!answer.finalUrl.empty() && web::UrlHost(answer.finalUrl, false) == loginHost) {
+        return true;
+    }
+    return reading.matches[static_cast<std::size_t>(PatternId::Title)].empty() &&
+           text::Contains(pageText, loginHost);
+}
+
+bool holdsOrderMarkup(std::string_view pageText) {
+    return text::Contains(pageText, text::kOrderMarkupNumber.gbk) ||
+           text::Contains(pageText, text::kOrderMarkupId.gbk);
+}
+
+} // namespace
+
+ListRead ClassifyListRead(const web::HttpFetchResult& answer, std::string_view pageText,
+                          const PageReading& reading) {
+    if (isLoginPage(answer, pageText, reading)) {
+        return ListRead::LoginPage;
+    }
+    if (!answer.Succeeded()) {
+        return ListRead::FetchFailed;
+    }
+    if (!reading.shortLists.empty() || reading.outOfOrder ||
+        (reading.orders.empty() && holdsOrderMarkup(pageText))) {
+        return ListRead::Unreadable;
+    }
+    return ListRead::Trusted;
 }
 
 namespace {
@@ -77,11 +119,25 @@ std::optional<OrderOutcome> screen(const OrderEntry& order, const data::Tables& 
     return std::nullopt;
 }
 
+// An allotment refused for lack of keys (not for a table failure) leaves the order waiting.
+void noteShortage(PassReport& report, const data::Tables& tables, const OrderEntry& order) {
+    const std::optional<std::int64_t> inStock = tables.CountStockCards(order.itemTitle);
+    if (inStock && *inStock < order.quantity) {
+        report.shortages.push_back({order.itemTitle, order.quantity, *inStock});
+    }
+}
+
 } // namespace
 
 PassReport RunDeliveryPass(const DeliveryPorts& ports) {
     PassReport report;
+    if (ports.clock) {
+        report.startedAt = ClockSeconds(ports.clock());
+    }
     const std::vector<OrderEntry> orders = ports.readOrders();
+    if (ports.listRead) {
+        report.listRead = ports.listRead();
+    }
     CardKeyAllotment allotment(*ports.tables, ports.clock);
     for (const OrderEntry& order : orders) {
         OrderReport entry{order, OrderOutcome::Delivered};
@@ -102,12 +158,16 @@ PassReport RunDeliveryPass(const DeliveryPorts& ports) {
         const auto text = allotment.ComposeDelivery(order.orderNumber, order.itemTitle,
                                                     order.buyerNick, order.quantity);
         if (!text) {
+            noteShortage(report, *ports.tables, order);
             entry.outcome = OrderOutcome::NotAllotted;
             report.orders.push_back(std::move(entry));
             continue;
         }
         report.tablesChanged = true;
-        if (!ports.notifier->SendChatMessage(sellerNick, order.buyerNick, DeliveryMessage(*text))) {
+        const bool handedOver =
+            ports.notifier->SendChatMessage(sellerNick, order.buyerNick, DeliveryMessage(*text));
+        report.messageHandovers.push_back(handedOver);
+        if (!handedOver) {
             // The keys stay recorded under the order, so later passes skip it; the order stays
             // waiting for shipment on the marketplace, where the seller sees it.
             entry.outcome = OrderOutcome::MessageFailed;

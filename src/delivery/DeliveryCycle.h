@@ -76,7 +76,14 @@ struct DeliveryPorts {
     im::NotifierPort* notifier = nullptr;
     std::function<bool(const OrderEntry&)> confirmShipment;
     Clock clock;
+    // How the last readOrders went; unset: taken as Trusted.
+    std::function<ListRead()> listRead;
 };
+
+// The verdict on one read of the to-ship list, from the answer (without its body), the cleaned
+// page text and what the reader made of it.
+ListRead ClassifyListRead(const web::HttpFetchResult& answer, std::string_view pageText,
+                          const PageReading& reading);
 
 // The production wiring: the reader and the consignment on `fetch`, the system clock.
 // REQUIRES: patterns, tables and notifier outlive every pass run with the ports.

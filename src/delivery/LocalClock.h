@@ -1,7 +1,9 @@
 // The local clock with one-second resolution, replaceable so tests fix the time.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <string>
 
 namespace quorvel::delivery {
 
@@ -15,6 +17,12 @@ struct LocalTime {
 };
 
 using Clock = std::function<LocalTime()>;
+
+// The local time as a count of seconds (days from 1970-01-01 as if the local time were UTC):
+// rises with the clock, and turns back into the same time of day.
+std::int64_t ClockSeconds(const LocalTime& time);
+// "HH:MM:SS" of such a count.
+std::string TimeOfDayText(std::int64_t clockSeconds);
 
 // The machine's local time now.
 LocalTime SystemLocalTime();

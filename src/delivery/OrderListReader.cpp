@@ -227,8 +227,10 @@ void OrderListReader::Read(std::vector<OrderEntry>& orders) {
     request.url = web::OrderListUrl();
     request.method = "GET";
     request.cookieText = web::SessionCookies();
-    const web::HttpFetchResult result = m_fetch(request);
+    web::HttpFetchResult result = m_fetch(request);
     m_pageText = CleanOrderPage(result.body);
+    result.body.clear();
+    m_answer = std::move(result);
     m_reading = ReadOrderPage(m_patterns, m_pageText);
     orders = m_reading.orders;
 }

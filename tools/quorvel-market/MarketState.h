@@ -69,6 +69,15 @@ class MarketState {
     // Adds one order of the demo item with fresh numbers.
     MarketOrder AddDemoOrder();
 
+    // Scripted trouble for the alert tests (see README.md). After `requests` more page requests
+    // to the logistics and member hosts, every such request gets the login page; -1: never.
+    void ServeLoginPageAfter(int requests);
+    // Counts one page request; true when it must get the login page.
+    bool LoginPageDue();
+    // The to-ship list in changed markup (a title attribute the reader does not know).
+    void SetChangedListPage(bool changed);
+    bool ChangedListPage() const;
+
     void OpenRequestLog(const std::filesystem::path& file);
     void LogRequest(const std::string& line);
 
@@ -81,6 +90,8 @@ class MarketState {
     std::set<std::string> m_sessions;
     std::ofstream m_log;
     std::uint64_t m_demoCounter = 0;
+    long m_loginPageAfter = -1; // page requests left before the login page; -1: never
+    bool m_changedListPage = false;
 };
 
 } // namespace quorvel::market
