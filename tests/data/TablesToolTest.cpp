@@ -89,7 +89,7 @@ TEST(QuorvelTablesTool, ImportPrintsCountsButNoKeyAndExportWritesCsv) {
     Tables tables(data);
     ASSERT_TRUE(tables.AddStockCards({{"other", "SECRET-1", "PW-1"}}));
     testing::WriteBytes(dir / "cards.txt",
-                     "SECRET-1----PW-1\nSECRET-2----PW-2\n----x\nSECRET-2----PW-2\n");
+                        "SECRET-1----PW-1\nSECRET-2----PW-2\n----x\nSECRET-2----PW-2\n");
     const std::string args = "'" + data.string() + "' 月卡 '" + (dir / "cards.txt").string() + "'";
 
     const ToolRun checked = tool("import " + args, {});
