@@ -61,6 +61,7 @@ QFrame[role="panel"] QLineEdit:disabled { background: #dde3ea; border-color: #c3
 QGroupBox { border: 1px solid #b7c8dc; margin-top: 8px; }
 QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0px 2px; color: #17375e; }
 QLabel#deliveryStatus { color: #17375e; }
+QLabel[role="warning"] { color: #d01010; }
 QHeaderView::section {
     background: #dbe6f2; color: #17375e; border: none; border-right: 1px solid #b7c8dc;
     border-bottom: 1px solid #b7c8dc; padding: 2px 4px;
@@ -257,17 +258,31 @@ void MainWindow::buildItemPanel(QWidget* page) {
 void MainWindow::buildDeliveryPanel(QWidget* page) {
     QFrame* panel = Frame(page, "外形框10", 564, 221, 223, 181, "panel");
     PanelHeader(panel, "外形框11", "标签4", 223, Tr(t::kDeliveryPanelHeader));
-    Label(panel, "标签7", 10, 28, 104, 24, Tr(t::kIntervalLabel));
-    m_controls.intervalEdit = Place<QLineEdit>(panel, "编辑框2", 116, 30, 48, 20);
+    // Drawn tighter than the original form, so the status box has room for the pass lines.
+    Label(panel, "标签7", 10, 26, 104, 22, Tr(t::kIntervalLabel));
+    m_controls.intervalEdit = Place<QLineEdit>(panel, "编辑框2", 116, 27, 48, 20);
     m_controls.intervalEdit->setEnabled(false);
-    m_controls.autoDeliveryCheck = Place<QCheckBox>(panel, "选择框2", 10, 63, 146, 24);
+    m_controls.autoDeliveryCheck = Place<QCheckBox>(panel, "选择框2", 10, 49, 146, 22);
     m_controls.autoDeliveryCheck->setText(Tr(t::kAutoDeliveryCheck));
-    m_controls.statusGroup = Place<QGroupBox>(panel, "分组框1", 4, 90, 216, 56);
+    m_controls.statusGroup = Place<QGroupBox>(panel, "分组框1", 4, 71, 216, 84);
     m_controls.statusGroup->setTitle(Tr(t::kStatusGroup));
     m_controls.deliveryStatus =
-        Label(m_controls.statusGroup, "标签8", 11, 20, 197, 24, Tr(t::kDeliveryOff));
+        Label(m_controls.statusGroup, "标签8", 11, 14, 197, 18, Tr(t::kDeliveryOff));
     m_controls.applyButton =
-        Button(Frame(panel, "外形框12", 136, 152, 82, 22), "超级按钮4", 2, 1, Tr(t::kApplyButton));
+        Button(Frame(panel, "外形框12", 136, 157, 82, 22), "超级按钮4", 2, 1, Tr(t::kApplyButton));
+    buildPassLines(panel);
+}
+
+// Under the interval status: the last pass and, in red, what is wrong; beside "设置" the
+// button to the alert settings.
+void MainWindow::buildPassLines(QWidget* panel) {
+    m_controls.passStatus = Label(m_controls.statusGroup, "标签13", 11, 32, 197, 32, QString());
+    m_controls.passStatus->setWordWrap(true);
+    m_controls.passStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_controls.warningLine = Label(m_controls.statusGroup, "标签14", 11, 64, 197, 16, QString());
+    m_controls.warningLine->setProperty("role", "warning");
+    m_controls.alertSettingsButton = Button(Frame(panel, "外形框22", 4, 157, 82, 22), "超级按钮10",
+                                            2, 1, Tr(t::kAlertSettingsButton));
 }
 
 void MainWindow::buildDeliveredPage(QWidget* page) {
@@ -283,7 +298,9 @@ void MainWindow::buildDeliveredPage(QWidget* page) {
 void MainWindow::buildStockPage(QWidget* page) {
     auto& c = m_controls.catalogue;
     Label(page, "标签9", 9, 35, 56, 24, Tr(t::kChooserLabel));
-    c.itemChooser = Place<QComboBox>(page, "组合框1", 65, 38, 369, 20);
+    // The chooser leaves room for the chosen item's count beside it.
+    c.itemChooser = Place<QComboBox>(page, "组合框1", 65, 38, 289, 20);
+    c.stockCount = Label(page, "标签15", 360, 36, 74, 24, Tr(t::kStockCountHead));
 
     QFrame* entry = Frame(page, "外形框17", 5, 67, 429, 341, "panel");
     PanelHeader(entry, "外形框19", "标签11", 429, Tr(t::kEntryPanelHeader));

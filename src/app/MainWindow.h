@@ -29,20 +29,23 @@ class TabControl;
 
 // The controls the program drives, by their names in the form.
 struct FormControls {
-    QFrame* headerBand = nullptr;           // 图片框1
-    QLabel* title = nullptr;                // 标签12
-    QWidget* statusBlock[6] = {};           // 透明标签1..6, hidden for good
-    TabControl* tabs = nullptr;             // 高级选择夹1
-    QWidget* browserBox = nullptr;          // 图片框2
-    web::LoginBrowser* browser = nullptr;   // 互联网浏览器1
-    QTimer* deliveryTimer = nullptr;        // 自动发货时钟
-    QTimer* keepAliveTimer = nullptr;       // 更新Cookie
-    QFrame* itemPanel = nullptr;            // 外形框3
-    QLineEdit* intervalEdit = nullptr;      // 编辑框2
-    QCheckBox* autoDeliveryCheck = nullptr; // 选择框2
-    QGroupBox* statusGroup = nullptr;       // 分组框1
-    QLabel* deliveryStatus = nullptr;       // 标签8
-    QPushButton* applyButton = nullptr;     // 超级按钮4
+    QFrame* headerBand = nullptr;               // 图片框1
+    QLabel* title = nullptr;                    // 标签12
+    QWidget* statusBlock[6] = {};               // 透明标签1..6, hidden for good
+    TabControl* tabs = nullptr;                 // 高级选择夹1
+    QWidget* browserBox = nullptr;              // 图片框2
+    web::LoginBrowser* browser = nullptr;       // 互联网浏览器1
+    QTimer* deliveryTimer = nullptr;            // 自动发货时钟
+    QTimer* keepAliveTimer = nullptr;           // 更新Cookie
+    QFrame* itemPanel = nullptr;                // 外形框3
+    QLineEdit* intervalEdit = nullptr;          // 编辑框2
+    QCheckBox* autoDeliveryCheck = nullptr;     // 选择框2
+    QGroupBox* statusGroup = nullptr;           // 分组框1
+    QLabel* deliveryStatus = nullptr;           // 标签8
+    QPushButton* applyButton = nullptr;         // 超级按钮4
+    QLabel* passStatus = nullptr;               // 标签13: the last pass, two lines at most
+    QLabel* warningLine = nullptr;              // 标签14: red while a condition holds
+    QPushButton* alertSettingsButton = nullptr; // 超级按钮10 "提醒设置"
     catalogue::CatalogueWidgets catalogue;
 };
 
@@ -74,6 +77,7 @@ class MainWindow : public QWidget {
     void buildStockPage(QWidget* page);
     void buildItemPanel(QWidget* page);
     void buildDeliveryPanel(QWidget* page);
+    void buildPassLines(QWidget* panel);
 
     FormControls m_controls;
 };

@@ -7,8 +7,8 @@
 
 namespace quorvel::app {
 
-int EndOfEventLoop(int exitCode, const DeliveryPanel& panel) {
-    if (panel.passRunning()) {
+int EndOfEventLoop(int exitCode, const DeliveryPanel& panel, bool alertsPending) {
+    if (panel.passRunning() || alertsPending) {
         std::fflush(nullptr);
         std::_Exit(exitCode);
     }

@@ -9,6 +9,7 @@ class DeliveryPanel;
 // ends here at once with that code, without destructors or exit handlers: the worker still uses
 // the tables, the patterns and the notifier and may sit in a request until its time-out, and
 // every table change it made is already a committed transaction.
-int EndOfEventLoop(int exitCode, const DeliveryPanel& panel);
+// `alertsPending` (the webhook still sending) ends the process at once too.
+int EndOfEventLoop(int exitCode, const DeliveryPanel& panel, bool alertsPending = false);
 
 } // namespace quorvel::app

@@ -1,4 +1,5 @@
 // The process entry: the process-wide state, the window, the start-up sequence, the event loop.
+#include "app/AlertCentre.h"
 #include "app/AppContext.h"
 #include "app/BrowserFlags.h"
 #include "app/DataDirectoryClaim.h"
@@ -10,6 +11,7 @@
 #include "app/WindowShell.h"
 #include "data/DeliveryJournal.h"
 #include "delivery/DeliveryCycle.h"
+#include "delivery/PassAlerts.h"
 #include "im/BuyerNotifier.h"
 #include "im/ImWindowSystem.h"
 #include "platform/StandardProcessExit.h"
@@ -55,26 +57,38 @@ int main(int argc, char** argv) {
     platform::StandardProcessExit processExit;
     const std::unique_ptr<platform::WindowSystem> imWindows = im::MakeImWindowSystem();
     im::BuyerNotifier notifier(context->settings, *system.launcher, *imWindows);
+    // The pass reads the seller's nick through the memo, so alerts can name the shop.
+    delivery::NickMemo nick(notifier);
+    std::unique_ptr<app::AlertCentre> alerts; // made with the window, before any pass can run
 
     app::AppContext& ctx = *context;
-    auto pass = [&ctx, &notifier] {
+    auto pass = [&ctx, &nick, &alerts] {
         if (!ctx.patterns) {
             return false;
         }
         const delivery::DeliveryPorts ports = delivery::StandardDeliveryPorts(
-            *ctx.patterns, ctx.tables, notifier, delivery::DefaultFetch());
+            *ctx.patterns, ctx.tables, nick, delivery::DefaultFetch());
         const delivery::PassReport report = delivery::RunDeliveryPass(ports);
+        if (alerts) {
+            alerts->AfterPass(report);
+        }
         return report.tablesChanged || report.journalChanged;
     };
 
     auto window = std::make_unique<app::MainWindow>();
     dialogs.setParent(window.get());
     app::WindowShell shell(*window, ctx, dialogs, &notifier, pass);
+    alerts = app::MakeAlertCentre(*window, ctx, [&nick, &notifier] {
+        const std::string last = nick.LastNick();
+        return last.empty() ? notifier.FetchSellerNick() : last;
+    });
     window->show();
     const app::StartupPorts ports{dialogs,          urlOpener,
                                   processExit,      app::HttpUpdateFetch(),
                                   *system.registry, *system.fileProbe};
     app::RunStartupSequence(*window, ctx, shell.catalogue(), ports);
 
-    return app::EndOfEventLoop(QApplication::exec(), shell.deliveryPanel());
+    const int exitCode = QApplication::exec();
+    // An alert still waiting for its webhook is not worth holding the exit for.
+    return app::EndOfEventLoop(exitCode, shell.deliveryPanel(), alerts->Busy());
 }

@@ -2,6 +2,7 @@
 
 #include "catalogue/CardExport.h"
 #include "catalogue/DeliveredGrid.h"
+#include "catalogue/StockCounts.h"
 #include "catalogue/StockPage.h"
 #include "catalogue/WatchListPage.h"
 
@@ -29,6 +30,22 @@ Catalogue::Catalogue(const CatalogueWidgets& widgets, data::Tables& tables,
             [this] { m_export->ExportStock(); });
     connect(widgets.exportDeliveredButton, &QPushButton::clicked, this,
             [this] { m_export->ExportDelivered(); });
+    showStockCounts(widgets, tables);
+}
+
+// Connected after the stock page's own handlers, so they run after each add and delete.
+void Catalogue::showStockCounts(const CatalogueWidgets& widgets, data::Tables& tables) {
+    if (widgets.stockCount == nullptr) {
+        return;
+    }
+    m_counts =
+        new StockCounts(widgets.watchList, widgets.itemChooser, widgets.stockCount, tables, this);
+    connect(widgets.addStockButton, &QPushButton::clicked, m_counts, &StockCounts::Refresh);
+    connect(widgets.deleteStockButton, &QPushButton::clicked, m_counts, &StockCounts::Refresh);
+    if (widgets.importButton != nullptr) {
+        connect(widgets.importButton, &QPushButton::clicked, m_counts, &StockCounts::Refresh);
+    }
+    connect(widgets.itemChooser, &QComboBox::activated, m_counts, &StockCounts::ShowChosen);
 }
 
 Catalogue::~Catalogue() = default;
@@ -69,6 +86,10 @@ void Catalogue::LoadWatchList() {
 
 void Catalogue::LoadItemChooser() {
     m_stock->LoadItemChooser();
+    // Every load of the lists ends here (after the watch list): the one count of the refresh.
+    if (m_counts != nullptr) {
+        m_counts->Refresh();
+    }
 }
 
 void Catalogue::LoadStockList() {

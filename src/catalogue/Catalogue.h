@@ -22,6 +22,7 @@ class WatchListPage;
 class StockPage;
 class DeliveredGrid;
 class CardExport;
+class StockCounts;
 
 class Catalogue : public QObject {
     Q_OBJECT
@@ -46,11 +47,13 @@ class Catalogue : public QObject {
 
   private:
     void watchForTeardown(const CatalogueWidgets& widgets);
+    void showStockCounts(const CatalogueWidgets& widgets, data::Tables& tables);
 
     WatchListPage* m_watchList = nullptr; // children of this object
     StockPage* m_stock = nullptr;
     DeliveredGrid* m_grid = nullptr;
     CardExport* m_export = nullptr;
+    StockCounts* m_counts = nullptr; // none when the window has no count label
 };
 
 } // namespace quorvel::catalogue

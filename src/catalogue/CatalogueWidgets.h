@@ -4,6 +4,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -32,6 +33,7 @@ struct CatalogueWidgets {
     QPushButton* importButton = nullptr;          // 导入按钮 "从文件导入..."
     QPushButton* exportStockButton = nullptr;     // 导出库存按钮 "导出..." (卡密管理)
     QPushButton* exportDeliveredButton = nullptr; // 导出记录按钮 "导出..." (已发卡密)
+    QLabel* stockCount = nullptr; // 标签15: the chosen item's count; none: counts not shown
 };
 
 } // namespace quorvel::catalogue

@@ -50,7 +50,9 @@ TableDefinition delivered() {
 TableDefinition settings() {
     return {{field(kFieldSettingName, kName), field(kFieldSettingValue, kPath)},
             {std::string(kFieldSettingName.gbk)},
-            {{std::string(kSettingImClientPath.gbk), std::string()}}};
+            {{std::string(kSettingImClientPath.gbk), std::string()},
+             {std::string(kSettingStockAlertLevel.gbk), std::string(kDefaultStockAlertLevel.gbk)},
+             {std::string(kSettingAlertUrl.gbk), std::string()}}};
 }
 
 } // namespace

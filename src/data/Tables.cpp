@@ -313,6 +313,27 @@ std::optional<std::int64_t> Tables::CountStockCards(std::string_view itemName) c
         });
 }
 
+std::optional<std::map<std::string, std::int64_t>> Tables::CountStockByItem() const {
+    using Counts = std::map<std::string, std::int64_t>;
+    return readSequence(m_directory, TableId::Stock, [&](RecordTable& t) -> std::optional<Counts> {
+        // All records per item from the name index alone (no row is visited), less the marked
+        // ones, found by a plain scan: filtering on the mark in the grouped part would look up
+        // every row through the index, several times slower at 200,000 keys.
+        auto& q = t.Prepare("SELECT f1, count(*) FROM " + t.Records() +
+                            " GROUP BY f1 UNION ALL SELECT f1, -count(*) FROM " + t.Records() +
+                            " NOT INDEXED WHERE deleted <> 0 GROUP BY f1");
+        if (!q.ok()) {
+            return std::nullopt;
+        }
+        Counts counts;
+        while (q.row()) {
+            counts[q.blob(0)] += q.integer(1);
+        }
+        std::erase_if(counts, [](const auto& entry) { return entry.second <= 0; });
+        return q.failed() ? std::nullopt : std::optional(std::move(counts));
+    });
+}
+
 // 已发卡密 ------------------------------------------------------------------------------------
 
 std::optional<bool> Tables::IsOrderDelivered(std::string_view orderNumber) const {
@@ -433,6 +454,21 @@ bool Tables::WriteSetting(std::string_view name, std::string_view value) {
     return writeSequence(m_directory, TableId::Settings, [&](RecordTable& t) {
         return t.Find(Condition::FieldEquals(kFieldSettingName.gbk, name)) &&
                t.Modify({std::nullopt, std::string(value)});
+    });
+}
+
+bool Tables::StoreSettings(const std::vector<std::pair<std::string, std::string>>& settings) {
+    return writeSequence(m_directory, TableId::Settings, [&](RecordTable& t) {
+        for (const auto& [name, value] : settings) {
+            t.GoTo(1);
+            const bool stored = t.Find(Condition::FieldEquals(kFieldSettingName.gbk, name))
+                                    ? t.Modify({std::nullopt, value})
+                                    : t.Add({name, value});
+            if (!stored) {
+                return false;
+            }
+        }
+        return true;
     });
 }
 

@@ -13,9 +13,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quorvel::data {
@@ -64,6 +66,9 @@ class Tables {
                               const std::optional<std::string>& cardPassword);
     // Cards of the item in stock; nullopt when the table cannot be opened.
     std::optional<std::int64_t> CountStockCards(std::string_view itemName) const;
+    // Cards in stock per item name, from one grouped query; an item without cards is absent.
+    // nullopt when the table cannot be opened.
+    std::optional<std::map<std::string, std::int64_t>> CountStockByItem() const;
 
     // 已发卡密.
     std::optional<bool> IsOrderDelivered(std::string_view orderNumber) const;
@@ -93,6 +98,9 @@ class Tables {
     // opened or holds no such record. Writing never adds a record.
     std::optional<std::string> ReadSetting(std::string_view name) const;
     bool WriteSetting(std::string_view name, std::string_view value);
+    // As WriteSetting for each (name, value), all in one transaction, adding a record the file
+    // lacks (settings newer than the file).
+    bool StoreSettings(const std::vector<std::pair<std::string, std::string>>& settings);
 
   private:
     std::filesystem::path m_directory;

@@ -2,7 +2,9 @@
 
 #include "delivery/PassRun.h"
 #include "delivery/ShipmentConfirmation.h"
+#include "text/Gbk.h"
 #include "text/Texts.h"
+#include "web/Endpoints.h"
 
 #include <memory>
 #include <optional>

@@ -1,27 +1,28 @@
 #include "delivery/LocalClock.h"
 
+#include <cstdio>
 #include <ctime>
 
 namespace quorvel::delivery {
 
-namespace {
-
-// Days since 1970-01-01 of a civil date (proleptic Gregorian).
-std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2 ? 1 : 0;
+std::int64_t ClockSeconds(const LocalTime& time) {
+    // Days from the civil date (proleptic Gregorian), the usual era arithmetic.
+    const std::int64_t y = time.year - (time.month <= 2 ? 1 : 0);
     const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+    const std::int64_t yearOfEra = y - era * 400;
+    const std::int64_t m = time.month;
+    const std::int64_t dayOfYear = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + time.day - 1;
+    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    const std::int64_t days = era * 146097 + dayOfEra - 719468;
+    return days * 86400 + time.hour * 3600 + time.minute * 60 + time.second;
 }
 
-} // namespace
-
-std::int64_t ClockSeconds(const LocalTime& t) {
-    const std::int64_t days =
-        daysFromCivil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day));
-    return days * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+std::string TimeOfDayText(std::int64_t clockSeconds) {
+    const std::int64_t inDay = ((clockSeconds % 86400) + 86400) % 86400;
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", static_cast<int>(inDay / 3600),
+                  static_cast<int>(inDay / 60 % 60), static_cast<int>(inDay % 60));
+    return buffer;
 }
 
 LocalTime ClockTime(std::int64_t seconds) {

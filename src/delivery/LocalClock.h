@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace quorvel::delivery {
 
@@ -17,9 +18,12 @@ struct LocalTime {
 
 using Clock = std::function<LocalTime()>;
 
-// A local time as a count of seconds (the date-time read as if it were UTC), for the journal's
-// times and retry arithmetic, and back.
+// The local time as a count of seconds (days from 1970-01-01 as if the local time were UTC):
+// rises with the clock, and turns back into the same time of day.
 std::int64_t ClockSeconds(const LocalTime& time);
+// "HH:MM:SS" of such a count.
+std::string TimeOfDayText(std::int64_t clockSeconds);
+// Back from such a count to the date and time.
 LocalTime ClockTime(std::int64_t seconds);
 
 // The machine's local time now.

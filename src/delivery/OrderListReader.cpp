@@ -229,11 +229,14 @@ ListRead OrderListReader::Read(std::vector<OrderEntry>& orders) {
     request.url = web::OrderListUrl();
     request.method = "GET";
     request.cookieText = web::SessionCookies();
-    const web::HttpFetchResult result = m_fetch(request);
+    web::HttpFetchResult result = m_fetch(request);
     m_pageText = CleanOrderPage(result.body);
     m_reading = ReadOrderPage(m_patterns, m_pageText);
+    const ListRead verdict = JudgeListRead(result, m_reading); // reads the body: before it goes
+    result.body.clear();
+    m_answer = std::move(result);
     orders = m_reading.orders;
-    return JudgeListRead(result, m_reading);
+    return verdict;
 }
 
 Fetch DefaultFetch() {

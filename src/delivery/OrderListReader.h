@@ -109,12 +109,15 @@ class OrderListReader {
 
     const std::string& PageText() const { return m_pageText; }
     const PageReading& LastReading() const { return m_reading; }
+    // The last answer without its body (status, final address, error).
+    const web::HttpFetchResult& LastAnswer() const { return m_answer; }
 
   private:
     const CompiledPatterns& m_patterns;
     Fetch m_fetch;
     std::string m_pageText;
     PageReading m_reading;
+    web::HttpFetchResult m_answer;
 };
 
 } // namespace quorvel::delivery

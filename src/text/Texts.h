@@ -564,6 +564,130 @@ inline constexpr FixedText kStockExportCannotOpen{"\xBF\xE2\xB4\xE6\xBF\xA8\xC3\
     "库存卡密表无法打开，没有导出。"};
 inline constexpr FixedText kStoreAnywayHint{"\xC8\xE7\xB9\xFB\xD5\xE2\xD0\xA9\xBF\xA8\xC3\xDC\xCA\xC7\xD3\xD0\xD2\xE2\xD6\xD8\xB8\xB4\xB3\xF6\xCA\xDB\xB5\xC4\xB9\xB2\xCF\xED\xBF\xA8\xC3\xDC\xA3\xAC\xC7\xEB\xB5\xE3\xA1\xB0\xC8\xD4\xC8\xBB\xC8\xEB\xBF\xE2\xA1\xB1\xA1\xA3",
     "如果这些卡密是有意重复出售的共享卡密，请点“仍然入库”。"};
+inline constexpr FixedText kOrderMarkupNumber{"\xB6\xA9\xB5\xA5\xB1\xE0\xBA\xC5",
+    "订单编号"};
+inline constexpr FixedText kOrderMarkupId{"order_id=",
+    "order_id="};
+inline constexpr FixedText kSettingStockAlertLevel{"\xBF\xE2\xB4\xE6\xCC\xE1\xD0\xD1\xCA\xFD\xC1\xBF",
+    "库存提醒数量"};
+inline constexpr FixedText kSettingAlertUrl{"\xCC\xE1\xD0\xD1\xCD\xF8\xD6\xB7",
+    "提醒网址"};
+inline constexpr FixedText kDefaultStockAlertLevel{"5",
+    "5"};
+inline constexpr FixedText kPassRead{" \xB6\xC1\xB5\xBD ",
+    " 读到 "};
+inline constexpr FixedText kPassDelivered{" \xB5\xA5\xA3\xAC\xB7\xA2\xBB\xF5 ",
+    " 单，发货 "};
+inline constexpr FixedText kPassShort{" \xB5\xA5\xA3\xAC\xC8\xB1\xBB\xF5 ",
+    " 单，缺货 "};
+inline constexpr FixedText kPassFailed{" \xB5\xA5\xA3\xAC\xCA\xA7\xB0\xDC ",
+    " 单，失败 "};
+inline constexpr FixedText kPassTail{" \xB5\xA5",
+    " 单"};
+inline constexpr FixedText kWarningHead{"\xBE\xAF\xB8\xE6\xA3\xBA",
+    "警告："};
+inline constexpr FixedText kListJoin{"\xA1\xA2",
+    "、"};
+inline constexpr FixedText kNoteJoin{"\xA3\xBB",
+    "；"};
+inline constexpr FixedText kConditionLoggedOut{"\xB5\xC7\xC2\xBC\xCA\xA7\xD0\xA7",
+    "登录失效"};
+inline constexpr FixedText kConditionPageUnreadable{"\xD2\xB3\xC3\xE6\xD2\xEC\xB3\xA3",
+    "页面异常"};
+inline constexpr FixedText kConditionImFailing{"\xCD\xFA\xCD\xFA\xD2\xEC\xB3\xA3",
+    "旺旺异常"};
+inline constexpr FixedText kConditionWaitingForStock{"\xC8\xB1\xBB\xF5",
+    "缺货"};
+inline constexpr FixedText kConditionLowStock{"\xBF\xE2\xB4\xE6\xB5\xCD",
+    "库存低"};
+inline constexpr FixedText kConditionNeedsSeller{"\xB4\xFD\xC8\xCB\xB9\xA4\xB4\xA6\xC0\xED",
+    "待人工处理"};
+inline constexpr FixedText kAlertLoggedOut{"\xB5\xC7\xC2\xBC\xD2\xD1\xCA\xA7\xD0\xA7\xA3\xAC\xB6\xC1\xB2\xBB\xB5\xBD\xB4\xFD\xB7\xA2\xBB\xF5\xB6\xA9\xB5\xA5\xA3\xAC\xC7\xEB\xD4\xDA Quorvel \xD6\xD0\xD6\xD8\xD0\xC2\xB5\xC7\xC2\xBC\xCC\xD4\xB1\xA6",
+    "登录已失效，读不到待发货订单，请在 Quorvel 中重新登录淘宝"};
+inline constexpr FixedText kAlertLoggedOutClear{"\xD2\xD1\xD6\xD8\xD0\xC2\xB5\xC7\xC2\xBC\xA3\xAC\xB6\xA9\xB5\xA5\xB6\xC1\xC8\xA1\xBB\xD6\xB8\xB4\xD5\xFD\xB3\xA3",
+    "已重新登录，订单读取恢复正常"};
+inline constexpr FixedText kAlertPageUnreadable{"\xB6\xA9\xB5\xA5\xD2\xB3\xC3\xE6\xCE\xDE\xB7\xA8\xCA\xB6\xB1\xF0\xA3\xA8\xCD\xF8\xD2\xB3\xBF\xC9\xC4\xDC\xD2\xD1\xB8\xC4\xB0\xE6\xA3\xA9\xA3\xAC\xC3\xBB\xD3\xD0\xB7\xA2\xBB\xF5",
+    "订单页面无法识别（网页可能已改版），没有发货"};
+inline constexpr FixedText kAlertPageUnreadableClear{"\xB6\xA9\xB5\xA5\xD2\xB3\xC3\xE6\xBB\xD6\xB8\xB4\xCA\xB6\xB1\xF0",
+    "订单页面恢复识别"};
+inline constexpr FixedText kAlertImFailing{"\xB0\xA2\xC0\xEF\xCD\xFA\xCD\xFA\xC1\xAC\xD0\xF8 3 \xCC\xF5\xCF\xFB\xCF\xA2\xC3\xBB\xD3\xD0\xB7\xA2\xB3\xF6\xA3\xAC\xC7\xEB\xBC\xEC\xB2\xE9\xCD\xFA\xCD\xFA\xCA\xC7\xB7\xF1\xD4\xDA\xCF\xDF",
+    "阿里旺旺连续 3 条消息没有发出，请检查旺旺是否在线"};
+inline constexpr FixedText kAlertImFailingClear{"\xB0\xA2\xC0\xEF\xCD\xFA\xCD\xFA\xBB\xD6\xB8\xB4\xB7\xA2\xCB\xCD\xCF\xFB\xCF\xA2",
+    "阿里旺旺恢复发送消息"};
+inline constexpr FixedText kAlertWaitingHead{"\xC8\xB1\xBB\xF5\xA3\xAC\xB6\xA9\xB5\xA5\xB5\xC8\xB4\xFD\xB2\xB9\xBB\xF5\xA3\xBA",
+    "缺货，订单等待补货："};
+inline constexpr FixedText kAlertNeeded{"\xA3\xAC\xD0\xE8\xD2\xAA ",
+    "，需要 "};
+inline constexpr FixedText kAlertInStock{" \xB8\xF6\xA3\xAC\xBF\xE2\xB4\xE6 ",
+    " 个，库存 "};
+inline constexpr FixedText kAlertUnit{" \xB8\xF6",
+    " 个"};
+inline constexpr FixedText kAlertWaitingClearHead{"\xB2\xBB\xD4\xD9\xC8\xB1\xBB\xF5\xA3\xBA",
+    "不再缺货："};
+inline constexpr FixedText kAlertLowHead{"\xBF\xE2\xB4\xE6\xB2\xBB\xD7\xE3\xA3\xBA",
+    "库存不足："};
+inline constexpr FixedText kAlertRemaining{"\xA3\xAC\xCA\xA3\xD3\xE0 ",
+    "，剩余 "};
+inline constexpr FixedText kAlertLevelHead{" \xB8\xF6\xA3\xA8\xCC\xE1\xD0\xD1\xCA\xFD\xC1\xBF ",
+    " 个（提醒数量 "};
+inline constexpr FixedText kAlertLevelTail{"\xA3\xA9",
+    "）"};
+inline constexpr FixedText kAlertLowClearHead{"\xBF\xE2\xB4\xE6\xD2\xD1\xB2\xB9\xB3\xE4\xA3\xBA",
+    "库存已补充："};
+inline constexpr FixedText kAlertNow{"\xA3\xAC\xCF\xD6\xD3\xD0 ",
+    "，现有 "};
+inline constexpr FixedText kAlertNeedsSellerHead{"\xB6\xA9\xB5\xA5\xD0\xE8\xD2\xAA\xC2\xF4\xBC\xD2\xB4\xA6\xC0\xED\xA3\xBA",
+    "订单需要卖家处理："};
+inline constexpr FixedText kAlertRepeatHead{"\xC8\xD4\xCE\xB4\xBB\xD6\xB8\xB4\xA3\xBA",
+    "仍未恢复："};
+inline constexpr FixedText kAlertContentHead{"Quorvel \xCC\xE1\xD0\xD1\xA3\xA8\xC2\xF4\xBC\xD2 ",
+    "Quorvel 提醒（卖家 "};
+inline constexpr FixedText kAlertContentMiddle{"\xA3\xA9\xA3\xBA",
+    "）："};
+inline constexpr FixedText kAlertUnknownNick{"\xCE\xB4\xD6\xAA",
+    "未知"};
+inline constexpr FixedText kAlertTestText{"\xD5\xE2\xCA\xC7\xD2\xBB\xCC\xF5\xB2\xE2\xCA\xD4\xCC\xE1\xD0\xD1\xA3\xAC\xCA\xD5\xB5\xBD\xCB\xB5\xC3\xF7\xCC\xE1\xD0\xD1\xCD\xF8\xD6\xB7\xBF\xC9\xD3\xC3",
+    "这是一条测试提醒，收到说明提醒网址可用"};
+inline constexpr FixedText kAlertTrayTitle{"Quorvel \xCC\xE1\xD0\xD1",
+    "Quorvel 提醒"};
+inline constexpr FixedText kWebhookGivenUp{"\xCC\xE1\xD0\xD1\xB7\xA2\xCB\xCD\xCA\xA7\xB0\xDC\xA3\xBA",
+    "提醒发送失败："};
+inline constexpr FixedText kWebhookSent{"\xB2\xE2\xCA\xD4\xCC\xE1\xD0\xD1\xD2\xD1\xB7\xA2\xCB\xCD",
+    "测试提醒已发送"};
+inline constexpr FixedText kWebhookBadUrl{"\xCC\xE1\xD0\xD1\xCD\xF8\xD6\xB7\xB2\xBB\xCA\xC7 http(s) \xB5\xD8\xD6\xB7",
+    "提醒网址不是 http(s) 地址"};
+inline constexpr FixedText kWebhookNoAnswer{"\xC1\xAC\xB2\xBB\xC9\xCF\xBB\xF2\xB3\xAC\xCA\xB1",
+    "连不上或超时"};
+inline constexpr FixedText kWebhookBadStatus{"\xB6\xD4\xB7\xBD\xBB\xD8\xB4\xF0 HTTP ",
+    "对方回答 HTTP "};
+inline constexpr FixedText kWebhookRefused{"\xB6\xD4\xB7\xBD\xBE\xDC\xCA\xD5\xA3\xBA",
+    "对方拒收："};
+inline constexpr FixedText kWebhookQueueFull{"\xCC\xE1\xD0\xD1\xCC\xAB\xB6\xE0\xA3\xAC\xBD\xCF\xD4\xE7\xB5\xC4\xCC\xE1\xD0\xD1\xD2\xD1\xB6\xAA\xC6\xFA",
+    "提醒太多，较早的提醒已丢弃"};
+inline constexpr FixedText kAlertSettingsButton{"\xCC\xE1\xD0\xD1\xC9\xE8\xD6\xC3",
+    "提醒设置"};
+inline constexpr FixedText kAlertSettingsTitle{"\xCC\xE1\xD0\xD1\xC9\xE8\xD6\xC3",
+    "提醒设置"};
+inline constexpr FixedText kAlertLevelLabel{"\xBF\xE2\xB4\xE6\xCC\xE1\xD0\xD1\xCA\xFD\xC1\xBF\xA3\xBA",
+    "库存提醒数量："};
+inline constexpr FixedText kAlertLevelHint{"\xC3\xBF\xB8\xF6\xB1\xA6\xB1\xB4\xBF\xE2\xB4\xE6\xBD\xB5\xB5\xBD\xD5\xE2\xB8\xF6\xCA\xFD\xC1\xBF\xCA\xB1\xCC\xE1\xD0\xD1\xA3\xAC" "0 \xCE\xAA\xB2\xBB\xCC\xE1\xD0\xD1",
+    "每个宝贝库存降到这个数量时提醒，0 为不提醒"};
+inline constexpr FixedText kAlertUrlLabel{"\xCC\xE1\xD0\xD1\xCD\xF8\xD6\xB7\xA3\xBA",
+    "提醒网址："};
+inline constexpr FixedText kAlertUrlHint{"\xC8\xBA\xBB\xFA\xC6\xF7\xC8\xCB\xB5\xC4 Webhook \xB5\xD8\xD6\xB7\xA3\xAC\xC1\xF4\xBF\xD5\xD4\xF2\xD6\xBB\xD4\xDA\xD7\xC0\xC3\xE6\xCC\xE1\xD0\xD1",
+    "群机器人的 Webhook 地址，留空则只在桌面提醒"};
+inline constexpr FixedText kSendTestButton{"\xB7\xA2\xCB\xCD\xB2\xE2\xCA\xD4\xCC\xE1\xD0\xD1",
+    "发送测试提醒"};
+inline constexpr FixedText kSaveButton{"\xB1\xA3\xB4\xE6",
+    "保存"};
+inline constexpr FixedText kTestSending{"\xD5\xFD\xD4\xDA\xB7\xA2\xCB\xCD\xB2\xE2\xCA\xD4\xCC\xE1\xD0\xD1\xA1\xAD\xA1\xAD",
+    "正在发送测试提醒……"};
+inline constexpr FixedText kSettingsSaveFailed{"\xCC\xE1\xD0\xD1\xC9\xE8\xD6\xC3\xB1\xA3\xB4\xE6\xCA\xA7\xB0\xDC\xA3\xBA\xC5\xE4\xD6\xC3.edb \xCE\xDE\xB7\xA8\xD0\xB4\xC8\xEB",
+    "提醒设置保存失败：配置.edb 无法写入"};
+inline constexpr FixedText kStockCountHead{"\xBF\xE2\xB4\xE6\xA3\xBA",
+    "库存："};
+inline constexpr FixedText kWatchColumnStock{"\xBF\xE2\xB4\xE6",
+    "库存"};
 
 // Every text above, for the test that checks the bytes against a conversion.
 inline constexpr FixedText kAllFixedTexts[] = {
@@ -843,6 +967,68 @@ inline constexpr FixedText kAllFixedTexts[] = {
     kMoreCardsTail,
     kStockExportCannotOpen,
     kStoreAnywayHint,
+    kOrderMarkupNumber,
+    kOrderMarkupId,
+    kSettingStockAlertLevel,
+    kSettingAlertUrl,
+    kDefaultStockAlertLevel,
+    kPassRead,
+    kPassDelivered,
+    kPassShort,
+    kPassFailed,
+    kPassTail,
+    kWarningHead,
+    kListJoin,
+    kNoteJoin,
+    kConditionLoggedOut,
+    kConditionPageUnreadable,
+    kConditionImFailing,
+    kConditionWaitingForStock,
+    kConditionLowStock,
+    kConditionNeedsSeller,
+    kAlertLoggedOut,
+    kAlertLoggedOutClear,
+    kAlertPageUnreadable,
+    kAlertPageUnreadableClear,
+    kAlertImFailing,
+    kAlertImFailingClear,
+    kAlertWaitingHead,
+    kAlertNeeded,
+    kAlertInStock,
+    kAlertUnit,
+    kAlertWaitingClearHead,
+    kAlertLowHead,
+    kAlertRemaining,
+    kAlertLevelHead,
+    kAlertLevelTail,
+    kAlertLowClearHead,
+    kAlertNow,
+    kAlertNeedsSellerHead,
+    kAlertRepeatHead,
+    kAlertContentHead,
+    kAlertContentMiddle,
+    kAlertUnknownNick,
+    kAlertTestText,
+    kAlertTrayTitle,
+    kWebhookGivenUp,
+    kWebhookSent,
+    kWebhookBadUrl,
+    kWebhookNoAnswer,
+    kWebhookBadStatus,
+    kWebhookRefused,
+    kWebhookQueueFull,
+    kAlertSettingsButton,
+    kAlertSettingsTitle,
+    kAlertLevelLabel,
+    kAlertLevelHint,
+    kAlertUrlLabel,
+    kAlertUrlHint,
+    kSendTestButton,
+    kSaveButton,
+    kTestSending,
+    kSettingsSaveFailed,
+    kStockCountHead,
+    kWatchColumnStock,
 };
 
 } // namespace quorvel::text

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -247,6 +248,7 @@ class CatalogueTest : public ::testing::Test {
         widgets.importButton = add<QPushButton>(layout, "导入按钮");
         widgets.exportStockButton = add<QPushButton>(layout, "导出库存按钮");
         widgets.exportDeliveredButton = add<QPushButton>(layout, "导出记录按钮");
+        widgets.stockCount = add<QLabel>(layout, "标签15");
         elsewhere = add<QLineEdit>(layout, "elsewhere");
     }
 

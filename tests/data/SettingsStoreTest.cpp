@@ -47,7 +47,10 @@ TEST(SettingsStore, ShippedTableStartsEmptyAndKeepsWhatIsWritten) {
     const std::string path = "C:\\\xB0\xA2\xC0\xEF Program\\AliIM.exe";
     EXPECT_TRUE(store.WriteImClientPath(path));
     EXPECT_EQ(store.ReadImClientPath(), path);
-    EXPECT_EQ(AllRecords(dir), (std::vector<std::vector<std::string>>{{kKey, path}}));
+    EXPECT_EQ(AllRecords(dir), (std::vector<std::vector<std::string>>{
+                                   {kKey, path},
+                                   {std::string(text::kSettingStockAlertLevel.gbk), "5"},
+                                   {std::string(text::kSettingAlertUrl.gbk), ""}}));
 }
 
 TEST(SettingsStore, OnlyTheFirstRecordWithExactlyTheKeyIsTheSetting) {

@@ -206,7 +206,7 @@ TEST_F(TablesTest, SettingIsRewrittenNeverAdded) {
     EXPECT_EQ(m_tables.ReadSetting(kSettingImClientPath.gbk), "C:\\AliIM\\AliIM.exe");
     EXPECT_FALSE(m_tables.WriteSetting("other", "x"));
     EXPECT_EQ(m_tables.ReadSetting("other"), std::nullopt);
-    EXPECT_EQ(raw(TableId::Settings).size(), 1u);
+    EXPECT_EQ(raw(TableId::Settings).size(), 3u); // the shipped three, none added
 }
 
 TEST_F(TablesTest, LongTextsAreCutToTheFieldLength) {

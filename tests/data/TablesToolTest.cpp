@@ -75,7 +75,8 @@ TEST(QuorvelTablesTool, DumpPrintsUtf8WithMarksAndEscapes) {
                           "*\tB\ttwo\\tparts\tline\\nend\\\\\n"
                           "\t\\x01\t\\xB6\t昞\n");
     const ToolRun settings = tool("dump", TableFile(dir.path(), TableId::Settings));
-    EXPECT_EQ(settings.out, "mark\t配置名\t配置数据\n\t阿里旺旺核心文件路径\t\n");
+    EXPECT_EQ(settings.out, "mark\t配置名\t配置数据\n\t阿里旺旺核心文件路径\t\n\t库存提醒数量\t5\n"
+                            "\t提醒网址\t\n");
     const ToolRun missing = tool("dump", dir.path() / "none.edb");
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.out.find("cannot be opened"), std::string::npos);
@@ -88,7 +89,7 @@ TEST(QuorvelTablesTool, ImportPrintsCountsButNoKeyAndExportWritesCsv) {
     Tables tables(data);
     ASSERT_TRUE(tables.AddStockCards({{"other", "SECRET-1", "PW-1"}}));
     testing::WriteBytes(dir / "cards.txt",
-                     "SECRET-1----PW-1\nSECRET-2----PW-2\n----x\nSECRET-2----PW-2\n");
+                        "SECRET-1----PW-1\nSECRET-2----PW-2\n----x\nSECRET-2----PW-2\n");
     const std::string args = "'" + data.string() + "' 月卡 '" + (dir / "cards.txt").string() + "'";
 
     const ToolRun checked = tool("import " + args, {});

@@ -80,4 +80,13 @@ std::string ConsignedPage(bool matched) {
     return page("发货", matched ? "<p>发货成功。</p>\r\n" : "<p>订单不存在或已发货。</p>\r\n");
 }
 
+std::string ChangedOrderListPage(const std::vector<MarketOrder>& orders) {
+    std::string page = OrderListPage(orders);
+    const std::string from = "<a style=\"line-height:16px;\" target=\"_blank\" title=";
+    const std::string to = "<a class=\"item-title\" target=\"_blank\" data-title=";
+    for (std::size_t at = page.find(from); at != std::string::npos; at = page.find(from, at))
+        page.replace(at, from.size(), to);
+    return page;
+}
+
 } // namespace quorvel::market

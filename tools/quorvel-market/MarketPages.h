@@ -18,5 +18,8 @@ std::string LoginFormPage(const Settings& settings, bool failed);
 std::string MyTaobaoPage(const Settings& settings);
 std::string BaseInfoPage(const Settings& settings);
 std::string ConsignedPage(bool matched);
+// The to-ship list after a redesign the reader does not know: the same orders, the title link
+// in other markup.
+std::string ChangedOrderListPage(const std::vector<MarketOrder>& orders);
 
 } // namespace quorvel::market

@@ -5,6 +5,7 @@
 #include "web/Endpoints.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 
 namespace quorvel::market {
@@ -117,7 +118,40 @@ bool failConsignment(ConsignFault fault, httplib::Response& response) {
     return true;
 }
 
+// Scripted trouble for the alert tests: answers whether the request was one of these.
+bool adminTrouble(MarketState& state, const httplib::Request& request,
+                  httplib::Response& response) {
+    if (request.method != "POST") {
+        return false;
+    }
+    if (request.path == "/admin/login-page-after") {
+        state.ServeLoginPageAfter(std::atoi(request.body.c_str()));
+    } else if (request.path == "/admin/list-page") {
+        state.SetChangedListPage(request.body.rfind("changed", 0) == 0);
+    } else {
+        return false;
+    }
+    response.set_content("ok\n", kUtf8Text);
+    return true;
+}
+
+// The page a logistics or member request gets instead of its own, if any.
+bool troublePage(MarketState& state, const httplib::Request& request, httplib::Response& response,
+                 const char* type) {
+    if (state.LoginPageDue()) {
+        response.set_content(VisitorLoginPage(), type);
+        return true;
+    }
+    if (request.path == "/user/order_list_new.htm" && state.ChangedListPage()) {
+        response.set_content(ChangedOrderListPage(state.Orders()), type);
+        return true;
+    }
+    return false;
+}
+
 void admin(MarketState& state, const httplib::Request& request, httplib::Response& response) {
+    if (adminTrouble(state, request, response))
+        return;
     const bool post = request.method == "POST";
     if (request.path == "/admin/orders" && post) {
         std::string whyNot;
@@ -229,6 +263,9 @@ void HandleRequest(MarketState& state, bool tls, const httplib::Request& request
             admin(state, request, response);
         else if (host == hosts.login)
             login(state, request, response);
+        else if ((host == hosts.logistics || host == hosts.member) &&
+                 troublePage(state, request, response, kHtml))
+            return;
         else if (host == hosts.logistics)
             logistics(state, request, response);
         else if (host == hosts.member && request.path != "/user/baseInfoSet.htm")

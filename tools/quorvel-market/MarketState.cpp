@@ -227,4 +227,33 @@ void MarketState::LogRequest(const std::string& line) {
         m_log << line << '\n' << std::flush;
 }
 
+// --- scripted trouble for the alert tests -----------------------------------------------------
+
+void MarketState::ServeLoginPageAfter(int requests) {
+    std::lock_guard lock(m_mutex);
+    m_loginPageAfter = requests < 0 ? -1 : requests;
+}
+
+bool MarketState::LoginPageDue() {
+    std::lock_guard lock(m_mutex);
+    if (m_loginPageAfter < 0) {
+        return false;
+    }
+    if (m_loginPageAfter == 0) {
+        return true;
+    }
+    --m_loginPageAfter;
+    return false;
+}
+
+void MarketState::SetChangedListPage(bool changed) {
+    std::lock_guard lock(m_mutex);
+    m_changedListPage = changed;
+}
+
+bool MarketState::ChangedListPage() const {
+    std::lock_guard lock(m_mutex);
+    return m_changedListPage;
+}
+
 } // namespace quorvel::market

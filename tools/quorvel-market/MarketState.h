@@ -75,6 +75,14 @@ class MarketState {
 
     // The failures it is told to show (POST /admin/faults).
     MarketFaults& Faults() { return m_faults; }
+    // Scripted trouble for the alert tests (see README.md). After `requests` more page requests
+    // to the logistics and member hosts, every such request gets the login page; -1: never.
+    void ServeLoginPageAfter(int requests);
+    // Counts one page request; true when it must get the login page.
+    bool LoginPageDue();
+    // The to-ship list in changed markup (a title attribute the reader does not know).
+    void SetChangedListPage(bool changed);
+    bool ChangedListPage() const;
 
     void OpenRequestLog(const std::filesystem::path& file);
     void LogRequest(const std::string& line);
@@ -89,6 +97,8 @@ class MarketState {
     std::ofstream m_log;
     std::uint64_t m_demoCounter = 0;
     MarketFaults m_faults;
+    long m_loginPageAfter = -1; // page requests left before the login page; -1: never
+    bool m_changedListPage = false;
 };
 
 } // namespace quorvel::market

@@ -1,0 +1,73 @@
+#include "delivery/PassAlerts.h"
+
+#include "text/Texts.h"
+
+#include <chrono>
+#include <utility>
+
+namespace quorvel::delivery {
+
+PassAlerts::PassAlerts(Ports ports, AlertMonitor::Now now)
+    : m_ports(std::move(ports)), m_monitor(std::move(now)) {}
+
+std::optional<std::vector<StockLevel>> PassAlerts::stockLevels() const {
+    const auto counts = m_ports.tables->CountStockByItem();
+    if (!counts) {
+        return std::nullopt;
+    }
+    std::vector<StockLevel> levels;
+    for (std::string& name : m_ports.tables->ReadItemNames()) {
+        const auto found = counts->find(name);
+        const std::int64_t inStock = found == counts->end() ? 0 : found->second;
+        levels.push_back({std::move(name), inStock});
+    }
+    return levels;
+}
+
+void PassAlerts::AfterPass(const PassReport& report) {
+    const data::AlertSettings settings = m_ports.settings->ReadAlertSettings();
+    const std::vector<Alert> alerts =
+        m_monitor.Observe(report, stockLevels(), settings.stockAlertLevel);
+    if (m_ports.showPass) {
+        m_ports.showPass({PassStatusText(report), m_monitor.WarningText()});
+    }
+    for (const Alert& alert : alerts) {
+        if (m_ports.raise) {
+            m_ports.raise(alert);
+        }
+        if (!settings.webhookUrl.empty() && m_ports.webhook) {
+            m_ports.webhook->Enqueue({settings.webhookUrl, alert.text, false});
+        }
+    }
+}
+
+void PassAlerts::SendTest(const std::string& url) {
+    m_ports.webhook->Enqueue({url, std::string(text::kAlertTestText.gbk), true});
+}
+
+std::string NickMemo::FetchSellerNick() {
+    std::string nick = m_inner.FetchSellerNick();
+    if (!nick.empty()) {
+        std::lock_guard lock(m_mutex);
+        m_last = nick;
+    }
+    return nick;
+}
+
+bool NickMemo::SendChatMessage(std::string_view sellerNick, std::string_view buyerNick,
+                               std::string_view message) {
+    return m_inner.SendChatMessage(sellerNick, buyerNick, message);
+}
+
+std::string NickMemo::LastNick() const {
+    std::lock_guard lock(m_mutex);
+    return m_last;
+}
+
+std::int64_t SteadySeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace quorvel::delivery

@@ -1,0 +1,73 @@
+// After each pass: the status line and the warning line for the panel, the alerts for the
+// desktop and, when "提醒网址" is set, for the webhook. Runs on the pass's worker, but only
+// counts the stock (one grouped query), reads two settings and queues: the sending happens on
+// the webhook sender's own thread.
+//
+// Thread-safe: AfterPass on one pass thread at a time; SendTest from any thread.
+#pragma once
+
+#include "data/SettingsStore.h"
+#include "data/Tables.h"
+#include "delivery/Alerts.h"
+#include "delivery/DeliveryCycle.h"
+#include "delivery/WebhookSender.h"
+#include "im/NotifierPort.h"
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace quorvel::delivery {
+
+// What the panel shows after a pass. Texts are GBK.
+struct PassView {
+    std::string status;  // "18:02:03 读到 5 单，发货 3 单，缺货 1 单，失败 0 单"
+    std::string warning; // "警告：登录已失效、缺货待补", or empty
+};
+
+class PassAlerts {
+  public:
+    struct Ports {
+        data::Tables* tables = nullptr;
+        data::SettingsStore* settings = nullptr;
+        WebhookSender* webhook = nullptr;
+        std::function<void(const PassView&)> showPass; // must only queue (worker thread)
+        std::function<void(const Alert&)> raise;       // the desktop notice; must only queue
+    };
+    // REQUIRES: what the ports point to outlives this object.
+    PassAlerts(Ports ports, AlertMonitor::Now now);
+
+    void AfterPass(const PassReport& report);
+    // The dialog's test: one alert to `url`, whatever is stored.
+    void SendTest(const std::string& url);
+
+  private:
+    std::optional<std::vector<StockLevel>> stockLevels() const;
+
+    Ports m_ports;
+    AlertMonitor m_monitor;
+};
+
+// Keeps the last seller nick the pass read, so that an alert can name the shop without a
+// request of its own. Wraps the real notifier.
+class NickMemo : public im::NotifierPort {
+  public:
+    explicit NickMemo(im::NotifierPort& inner) : m_inner(inner) {}
+    std::string FetchSellerNick() override;
+    bool SendChatMessage(std::string_view sellerNick, std::string_view buyerNick,
+                         std::string_view message) override;
+    bool NickPageWasLoginPage() const override { return m_inner.NickPageWasLoginPage(); }
+    // The last nick read; empty before the first.
+    std::string LastNick() const;
+
+  private:
+    im::NotifierPort& m_inner;
+    mutable std::mutex m_mutex;
+    std::string m_last;
+};
+
+// Seconds of the steady clock: the alert rules' clock in the program.
+std::int64_t SteadySeconds();
+
+} // namespace quorvel::delivery
