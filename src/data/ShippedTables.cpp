@@ -120,4 +120,18 @@ bool CreateShippedTables(const std::filesystem::path& dataDirectory, std::string
     return true;
 }
 
+bool HasShippedFields(const RecordTable& table, TableId id) {
+    const auto& expected = ShippedDefinition(id).fields;
+    const auto& actual = table.Fields();
+    if (expected.size() != actual.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        if (expected[i].name != actual[i].name) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace quorvel::data

@@ -19,6 +19,11 @@ struct TableDefinition {
 
 const TableDefinition& ShippedDefinition(TableId table);
 
+// Whether an open table has exactly the fields of the shipped table, in order. A file whose
+// fields are not the table's own is treated as one that cannot be opened: no sequence reads a
+// field that is not there.
+bool HasShippedFields(const RecordTable& table, TableId id);
+
 // All four tables.
 inline constexpr TableId kAllTables[] = {TableId::Watched, TableId::Stock, TableId::Delivered,
                                          TableId::Settings};

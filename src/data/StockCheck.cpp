@@ -14,20 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool hasShippedFields(const RecordTable& table, TableId id) {
-    const auto& expected = ShippedDefinition(id).fields;
-    const auto& actual = table.Fields();
-    if (expected.size() != actual.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        if (expected[i].name != actual[i].name) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The stock table, and 已发卡密 attached to it when the check needs it.
 struct StockSession {
     std::unique_ptr<RecordTable> stock;
@@ -38,7 +24,7 @@ struct StockSession {
 StockSession openStock(const fs::path& dir, bool withDelivered, bool write) {
     StockSession s;
     s.stock = RecordTable::Open(TableFile(dir, TableId::Stock));
-    if (!s.stock || !hasShippedFields(*s.stock, TableId::Stock)) {
+    if (!s.stock || !HasShippedFields(*s.stock, TableId::Stock)) {
         s.problem = StockWrite::CannotOpen;
         return s;
     }
@@ -48,7 +34,7 @@ StockSession openStock(const fs::path& dir, bool withDelivered, bool write) {
     }
     if (withDelivered) {
         s.delivered = s.stock->Attach(TableFile(dir, TableId::Delivered));
-        if (!s.delivered || !hasShippedFields(*s.delivered, TableId::Delivered)) {
+        if (!s.delivered || !HasShippedFields(*s.delivered, TableId::Delivered)) {
             s.problem = StockWrite::DeliveredUnavailable;
             return s;
         }

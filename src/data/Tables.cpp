@@ -32,25 +32,9 @@ const FixedText& tableName(TableId table) {
     return kSettingsTable;
 }
 
-// A file whose fields are not the table's own is treated as one that cannot be opened: no
-// sequence reads a field that is not there.
-bool hasOwnFields(const RecordTable& table, TableId id) {
-    const auto& expected = ShippedDefinition(id).fields;
-    const auto& actual = table.Fields();
-    if (expected.size() != actual.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        if (expected[i].name != actual[i].name) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::unique_ptr<RecordTable> openTable(const fs::path& dir, TableId id) {
     auto table = RecordTable::Open(TableFile(dir, id));
-    if (table && !hasOwnFields(*table, id)) {
+    if (table && !HasShippedFields(*table, id)) {
         return nullptr;
     }
     return table;
@@ -392,8 +376,9 @@ Tables::TakeStockCards(std::string_view itemTitle, std::int32_t count,
         return std::nullopt;
     }
     auto delivered = stock->Attach(TableFile(m_directory, TableId::Delivered));
-    if (!delivered || !hasOwnFields(*delivered, TableId::Delivered) || delivered->IsReadOnly() ||
-        (journal != nullptr && !attachJournal(*stock, m_directory)) || !stock->Begin(true)) {
+    if (!delivered || !HasShippedFields(*delivered, TableId::Delivered) ||
+        delivered->IsReadOnly() || (journal != nullptr && !attachJournal(*stock, m_directory)) ||
+        !stock->Begin(true)) {
         return std::nullopt;
     }
     // Another process may have delivered the order since the caller looked.

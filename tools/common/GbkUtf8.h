@@ -4,7 +4,7 @@
 // - display (GbkToUtf8Display): each byte that is not part of a GBK character shows as \xHH and
 //   the rest converts, so a broken field is visible, never hidden or dropped;
 // - input (Utf8ToGbk): a text that is not valid UTF-8, or holds a character GBK cannot hold, is
-//   refused with ConversionError naming the byte offset; nothing is dropped or replaced.
+//   refused with ConversionError; nothing is dropped or replaced.
 #pragma once
 
 #include <stdexcept>
