@@ -47,19 +47,6 @@ const std::string kColumns = "order_number, order_id, item_title, buyer, quantit
                              "attempts, next_attempt, consigned, absent_reads, last_error, "
                              "created_at, updated_at";
 
-std::string utf8Path(const fs::path& file) {
-    const std::u8string name = file.u8string();
-    return std::string(name.begin(), name.end());
-}
-
-bool isWriteProtected(const fs::path& file) {
-    std::error_code ec;
-    const auto perms = fs::status(file, ec).permissions();
-    constexpr auto anyWrite =
-        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-    return !ec && (perms & anyWrite) == fs::perms::none;
-}
-
 std::optional<JournalOrder> readRow(sqlite::Statement& q) {
     JournalOrder o;
     o.orderNumber = q.blob(0);
@@ -125,8 +112,8 @@ class Session {
         std::error_code ec;
         if (!fs::is_regular_file(m_file, ec))
             return {JournalProblem::Missing, "no journal file"};
-        const bool readOnly = isWriteProtected(m_file);
-        if (!m_db.open(sqlite::FileUri(utf8Path(m_file), readOnly ? "mode=ro" : "mode=rw"),
+        const bool readOnly = sqlite::IsWriteProtected(m_file);
+        if (!m_db.open(sqlite::FileUri(sqlite::Utf8Path(m_file), readOnly ? "mode=ro" : "mode=rw"),
                        readOnly))
             return {JournalProblem::Damaged, "cannot open: " + m_db.lastError()};
         m_db.setBusyTimeout(kBusyTimeoutMs);
@@ -229,7 +216,7 @@ bool CreateJournal(const fs::path& file, std::string* whyNot) {
     }
     std::fclose(claim);
     sqlite::Connection db;
-    bool ok = db.create(utf8Path(file)) && db.exec("PRAGMA journal_mode=DELETE") &&
+    bool ok = db.create(sqlite::Utf8Path(file)) && db.exec("PRAGMA journal_mode=DELETE") &&
               db.exec("PRAGMA synchronous=FULL") && db.exec("BEGIN IMMEDIATE") &&
               db.exec("PRAGMA application_id=" + std::to_string(kJournalApplicationId)) &&
               db.exec("PRAGMA user_version=" + std::to_string(kJournalVersion));

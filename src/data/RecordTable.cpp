@@ -76,20 +76,6 @@ class OpenFiles {
     }
 };
 
-// SQLite takes UTF-8 file names on every platform.
-std::string utf8Path(const fs::path& file) {
-    const std::u8string name = file.u8string();
-    return std::string(name.begin(), name.end());
-}
-
-bool isWriteProtected(const fs::path& file) {
-    std::error_code ec;
-    const auto perms = fs::status(file, ec).permissions();
-    constexpr auto anyWrite =
-        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-    return !ec && (perms & anyWrite) == fs::perms::none;
-}
-
 // Reads and checks the definition of a table file; nothing is written.
 std::optional<std::vector<FieldDefinition>>
 readDefinition(sqlite::Connection& db, const std::string& schema, std::string* whyNot) {
@@ -196,9 +182,9 @@ std::unique_ptr<RecordTable> RecordTable::Open(const fs::path& file, std::string
     if (!slot) {
         return nullptr;
     }
-    const bool readOnly = isWriteProtected(file);
+    const bool readOnly = sqlite::IsWriteProtected(file);
     auto connection = std::make_shared<sqlite::Connection>();
-    if (!connection->open(sqlite::FileUri(utf8Path(file), readOnly ? "mode=ro" : "mode=rw"),
+    if (!connection->open(sqlite::FileUri(sqlite::Utf8Path(file), readOnly ? "mode=ro" : "mode=rw"),
                           readOnly)) {
         setReason(whyNot, "cannot open: " + connection->lastError());
         return nullptr;
@@ -213,8 +199,8 @@ std::unique_ptr<RecordTable> RecordTable::Attach(const fs::path& file, std::stri
         return nullptr;
     }
     const std::string schema = quoteId("a" + std::to_string(++m_attached));
-    const bool readOnly = isWriteProtected(file);
-    const auto uri = sqlite::FileUri(utf8Path(file), readOnly ? "mode=ro" : "mode=rw");
+    const bool readOnly = sqlite::IsWriteProtected(file);
+    const auto uri = sqlite::FileUri(sqlite::Utf8Path(file), readOnly ? "mode=ro" : "mode=rw");
     if (!m_connection->exec("ATTACH DATABASE " + sqlite::Quote(uri) + " AS " + schema)) {
         setReason(whyNot, "cannot open: " + m_connection->lastError());
         return nullptr;
@@ -241,7 +227,7 @@ std::unique_ptr<RecordTable> RecordTable::Join(std::unique_ptr<OpenSlot> slot,
         return nullptr;
     }
     std::string bare = schema.substr(1, schema.size() - 2);
-    const bool readOnly = isWriteProtected(file) || connection->isReadOnly(bare);
+    const bool readOnly = sqlite::IsWriteProtected(file) || connection->isReadOnly(bare);
     auto table = std::unique_ptr<RecordTable>(
         new RecordTable(std::move(slot), std::move(connection), std::move(schema), file,
                         std::move(*fields), readOnly));
@@ -268,7 +254,7 @@ bool RecordTable::Create(const fs::path& file, const std::vector<FieldDefinition
     bool ok = false;
     {
         sqlite::Connection db;
-        ok = db.create(utf8Path(file)) && db.exec("PRAGMA journal_mode=DELETE") &&
+        ok = db.create(sqlite::Utf8Path(file)) && db.exec("PRAGMA journal_mode=DELETE") &&
              db.exec("PRAGMA synchronous=FULL") && db.exec("BEGIN IMMEDIATE") &&
              db.exec("PRAGMA application_id=" + std::to_string(kApplicationId)) &&
              db.exec("PRAGMA user_version=" + std::to_string(kFormatVersion)) &&

@@ -185,4 +185,18 @@ std::string Quote(std::string_view text) {
     return quoted;
 }
 
+std::string Utf8Path(const std::filesystem::path& file) {
+    const std::u8string name = file.u8string();
+    return std::string(name.begin(), name.end());
+}
+
+bool IsWriteProtected(const std::filesystem::path& file) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const auto perms = fs::status(file, ec).permissions();
+    constexpr auto anyWrite =
+        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    return !ec && (perms & anyWrite) == fs::perms::none;
+}
+
 } // namespace quorvel::data::sqlite

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -84,5 +85,10 @@ std::string FileUri(const std::string& path, std::string_view query);
 
 // A text as an SQL string literal.
 std::string Quote(std::string_view text);
+
+// SQLite takes UTF-8 file names on every platform.
+std::string Utf8Path(const std::filesystem::path& file);
+// No write bit at all: open read-only instead of failing at the first write.
+bool IsWriteProtected(const std::filesystem::path& file);
 
 } // namespace quorvel::data::sqlite
