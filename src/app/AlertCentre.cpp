@@ -60,7 +60,7 @@ QIcon WindowIcon() {
 AlertCentre::AlertCentre(const AlertWidgets& widgets, data::Tables& tables,
                          data::SettingsStore& settings, std::function<std::string()> sellerNick,
                          QObject* parent)
-    : QObject(parent), m_widgets(widgets), m_settings(settings) {
+    : QObject(parent), m_widgets(widgets), m_settings(settings), m_own(tables.Directory()) {
     if (m_widgets.window->windowIcon().isNull()) {
         m_widgets.window->setWindowIcon(WindowIcon());
     }
@@ -90,6 +90,7 @@ AlertCentre::AlertCentre(const AlertWidgets& widgets, data::Tables& tables,
     delivery::PassAlerts::Ports ports;
     ports.tables = &tables;
     ports.settings = &settings;
+    ports.ownSettings = &m_own;
     ports.webhook = m_sender.get();
     ports.showPass = [this](const delivery::PassView& view) {
         post([this, view] { showPass(view); });
@@ -141,8 +142,8 @@ void AlertCentre::showPass(const delivery::PassView& view) {
 
 void AlertCentre::showWarning() {
     QString line = m_conditions;
-    if (!m_webhookNote.isEmpty()) {
-        line += (line.isEmpty() ? QString() : Tr(t::kNoteJoin)) + m_webhookNote;
+    for (const QString& note : m_channelNotes) {
+        line += (line.isEmpty() ? QString() : Tr(t::kNoteJoin)) + note;
     }
     // One line in the panel; the whole of it in the tooltip.
     QLabel* label = m_widgets.warningLine;
@@ -162,12 +163,20 @@ void AlertCentre::raise(const delivery::Alert& alert) {
 void AlertCentre::webhookOutcome(const delivery::WebhookOutcome& outcome) {
     if (outcome.test) {
         if (m_dialog) {
-            m_dialog->showTestOutcome(outcome.delivered, outcome.note);
+            m_dialog->showTestOutcome(outcome);
         }
         return;
     }
-    m_webhookNote =
-        outcome.delivered ? QString() : Tr(t::kWebhookGivenUp) + ui::FromGbk(outcome.note);
+    const QString channel = ui::FromGbk(outcome.channel);
+    if (outcome.delivered) {
+        m_channelNotes.remove(channel);
+    } else {
+        // The 提醒网址 keeps its note as it always read; another channel is named in it.
+        const bool named = !channel.isEmpty() && channel != Tr(t::kChannelLegacy);
+        m_channelNotes[channel] = Tr(t::kWebhookGivenUp) +
+                                  (named ? channel + Tr(t::kChannelNoteJoin) : QString()) +
+                                  ui::FromGbk(outcome.note);
+    }
     showWarning();
 }
 
@@ -177,9 +186,11 @@ void AlertCentre::OpenSettings() {
         return;
     }
     auto* dialog = new AlertSettingsDialog(
-        m_settings.ReadAlertSettings(), [this](const std::string& url) { m_alerts->SendTest(url); },
-        [this](const data::AlertSettings& settings) {
-            return m_settings.WriteAlertSettings(settings);
+        m_settings.ReadAlertSettings(), delivery::ReadChannels(m_own),
+        [this](AlertSettingsDialog::Channels channels) { m_alerts->SendTest(std::move(channels)); },
+        [this](const data::AlertSettings& settings, const AlertSettingsDialog::Channels& channels) {
+            return m_settings.WriteAlertSettings(settings) &&
+                   delivery::WriteChannels(m_own, channels).ok();
         },
         m_widgets.window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -5,11 +5,13 @@
 // UI thread, except AfterPass (the pass's worker) and Busy.
 #pragma once
 
+#include "data/OwnSettings.h"
 #include "data/SettingsStore.h"
 #include "delivery/Alerts.h"
 #include "delivery/PassAlerts.h"
 #include "delivery/WebhookSender.h"
 
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -65,8 +67,10 @@ class AlertCentre : public QObject {
     data::SettingsStore& m_settings;
     QSystemTrayIcon* m_tray = nullptr; // child of this; none without a system tray
     QPointer<AlertSettingsDialog> m_dialog;
-    QString m_conditions;  // the monitor's warning text
-    QString m_webhookNote; // the last webhook alert given up, until one gets through
+    QString m_conditions; // the monitor's warning text
+    // Each channel's last alert given up, until one gets through on it.
+    QMap<QString, QString> m_channelNotes;
+    data::OwnSettings m_own; // the kept channels
     std::unique_ptr<delivery::WebhookSender> m_sender;
     std::unique_ptr<delivery::PassAlerts> m_alerts; // last: uses m_sender
 };

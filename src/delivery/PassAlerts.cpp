@@ -31,18 +31,32 @@ void PassAlerts::AfterPass(const PassReport& report) {
     if (m_ports.showPass) {
         m_ports.showPass({PassStatusText(report), m_monitor.WarningText()});
     }
+    std::vector<std::string> texts;
     for (const Alert& alert : alerts) {
         if (m_ports.raise) {
             m_ports.raise(alert);
         }
-        if (!settings.webhookUrl.empty() && m_ports.webhook) {
-            m_ports.webhook->Enqueue({settings.webhookUrl, alert.text, false});
+        texts.push_back(alert.text);
+    }
+    // A burst of conditions in one pass goes as one message.
+    if (!texts.empty() && m_ports.webhook) {
+        const std::vector<AlertChannel> destinations =
+            AlertDestinations(settings, m_ports.ownSettings ? ReadChannels(*m_ports.ownSettings)
+                                                            : std::vector<AlertChannel>{});
+        if (!destinations.empty()) {
+            m_ports.webhook->Enqueue({destinations, std::move(texts), false});
         }
     }
 }
 
-void PassAlerts::SendTest(const std::string& url) {
-    m_ports.webhook->Enqueue({url, std::string(text::kAlertTestText.gbk), true});
+std::vector<AlertChannel> PassAlerts::Destinations() const {
+    return AlertDestinations(m_ports.settings->ReadAlertSettings(),
+                             m_ports.ownSettings ? ReadChannels(*m_ports.ownSettings)
+                                                 : std::vector<AlertChannel>{});
+}
+
+void PassAlerts::SendTest(std::vector<AlertChannel> channels) {
+    m_ports.webhook->Enqueue({std::move(channels), {std::string(text::kAlertTestText.gbk)}, true});
 }
 
 std::string NickMemo::FetchSellerNick() {

@@ -1,13 +1,15 @@
 // After each pass: the status line and the warning line for the panel, the alerts for the
-// desktop and, when "提醒网址" is set, for the webhook. Runs on the pass's worker, but only
-// counts the stock (one grouped query), reads two settings and queues: the sending happens on
-// the webhook sender's own thread.
+// desktop and, for the "提醒网址" and the seller's other channels, one message with all of the
+// pass's alerts. Runs on the pass's worker, but only counts the stock (one grouped query), reads
+// the settings and queues: the sending happens on the webhook sender's own thread.
 //
 // Thread-safe: AfterPass on one pass thread at a time; SendTest from any thread.
 #pragma once
 
+#include "data/OwnSettings.h"
 #include "data/SettingsStore.h"
 #include "data/Tables.h"
+#include "delivery/AlertChannels.h"
 #include "delivery/Alerts.h"
 #include "delivery/DeliveryCycle.h"
 #include "delivery/WebhookSender.h"
@@ -31,6 +33,7 @@ class PassAlerts {
     struct Ports {
         data::Tables* tables = nullptr;
         data::SettingsStore* settings = nullptr;
+        data::OwnSettings* ownSettings = nullptr; // the kept channels; none: 提醒网址 only
         WebhookSender* webhook = nullptr;
         std::function<void(const PassView&)> showPass; // must only queue (worker thread)
         std::function<void(const Alert&)> raise;       // the desktop notice; must only queue
@@ -39,8 +42,10 @@ class PassAlerts {
     PassAlerts(Ports ports, AlertMonitor::Now now);
 
     void AfterPass(const PassReport& report);
-    // The dialog's test: one alert to `url`, whatever is stored.
-    void SendTest(const std::string& url);
+    // The dialog's test: one test alert to each of `channels`, whatever is stored.
+    void SendTest(std::vector<AlertChannel> channels);
+    // Where the alerts go now: the 提醒网址 and the kept channels.
+    std::vector<AlertChannel> Destinations() const;
 
   private:
     std::optional<std::vector<StockLevel>> stockLevels() const;

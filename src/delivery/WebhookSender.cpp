@@ -1,9 +1,10 @@
 #include "delivery/WebhookSender.h"
 
+#include "data/TextEncoding.h"
 #include "text/Gbk.h"
 #include "text/Texts.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <utility>
 
 namespace quorvel::delivery {
@@ -12,60 +13,46 @@ namespace t = quorvel::text;
 
 namespace {
 
-constexpr std::string_view kJsonContentType = "Content-Type: application/json\r\n";
-
-// A robot answers 2xx with {"errcode":N,...}; N other than 0 means it refused the message.
-// Answers the refusing code, or 0.
-long refusedCode(std::string_view body) {
-    const std::size_t key = body.find("\"errcode\"");
-    if (key == std::string_view::npos) {
-        return 0;
-    }
-    std::size_t at = key + 9;
-    while (at < body.size() && (body[at] == ' ' || body[at] == ':' || body[at] == '\t')) {
-        ++at;
-    }
-    if (at >= body.size()) {
-        return 0;
-    }
-    const std::int32_t code = t::TextToInt(body.substr(at, 12));
-    return code;
-}
+constexpr std::size_t kSummaryTexts = 30;
+constexpr std::chrono::milliseconds kLongestNap{1000};
 
 } // namespace
 
-std::string WebhookBody(std::string_view utf8Content) {
-    std::string body = R"({"msgtype":"text","text":{"content":")";
-    for (const char c : utf8Content) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"':
-            body += "\\\"";
-            break;
-        case '\\':
-            body += "\\\\";
-            break;
-        case '\n':
-            body += "\\n";
-            break;
-        case '\r':
-            body += "\\r";
-            break;
-        case '\t':
-            body += "\\t";
-            break;
-        default:
-            if (byte < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-                body += escaped;
-            } else {
-                body += c;
-            }
-        }
+std::string JoinAlertTexts(const std::vector<std::string>& texts) {
+    std::string joined;
+    for (const std::string& text : texts) {
+        joined += (joined.empty() ? "" : "\n") + text;
     }
-    body += "\"}}";
-    return body;
+    return joined;
+}
+
+std::string FloodSummaryText(const std::vector<std::string>& texts) {
+    std::string summary = std::string(t::kFloodSummaryHead.gbk) +
+                          t::IntToText(static_cast<std::int64_t>(texts.size())) +
+                          std::string(t::kFloodSummaryTail.gbk);
+    for (std::size_t i = 0; i < texts.size() && i < kSummaryTexts; ++i) {
+        summary += "\n" + texts[i];
+    }
+    if (texts.size() > kSummaryTexts) {
+        summary += "\n" + std::string(t::kFloodSummaryMore.gbk) +
+                   t::IntToText(static_cast<std::int64_t>(texts.size() - kSummaryTexts)) +
+                   std::string(t::kFloodSummaryMoreTail.gbk);
+    }
+    return summary;
+}
+
+std::string ChannelName(const std::vector<AlertChannel>& channels, std::size_t index) {
+    if (index >= channels.size()) {
+        return {};
+    }
+    if (channels[index].plain) {
+        return std::string(t::kChannelLegacy.gbk);
+    }
+    std::int64_t number = 0;
+    for (std::size_t i = 0; i <= index; ++i) {
+        number += channels[i].plain ? 0 : 1;
+    }
+    return ChannelLabel(channels[index].kind) + " " + t::IntToText(number);
 }
 
 std::string AlertContent(std::string_view sellerNick, std::string_view text) {
@@ -131,39 +118,126 @@ bool WebhookSender::Busy() const {
     return m_sending || !m_queue.empty();
 }
 
+void WebhookSender::Wake() {
+    std::lock_guard lock(m_mutex);
+    m_wake.notify_all();
+}
+
+std::int64_t WebhookSender::now() const {
+    if (m_options.nowMs) {
+        return m_options.nowMs();
+    }
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::optional<std::int64_t> WebhookSender::nextDue() const {
+    std::optional<std::int64_t> next;
+    for (const auto& [key, held] : m_gates) {
+        if (const auto due = held.gate.DueAt(); due && (!next || *due < *next)) {
+            next = due;
+        }
+    }
+    return next;
+}
+
 void WebhookSender::run() {
     for (;;) {
-        WebhookJob job;
+        std::optional<WebhookJob> job;
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
-            if (m_stop) {
-                return;
+            for (;;) {
+                if (m_stop) {
+                    return;
+                }
+                if (!m_queue.empty()) {
+                    break;
+                }
+                const auto due = nextDue();
+                if (!due) {
+                    m_wake.wait(lock);
+                    continue;
+                }
+                const std::int64_t left = *due - now();
+                if (left <= 0) {
+                    break;
+                }
+                // Short naps: the clock may be one the tests move.
+                m_wake.wait_for(lock, std::min(std::chrono::milliseconds(left), kLongestNap));
             }
-            job = std::move(m_queue.front());
-            m_queue.pop_front();
-            m_sending = true;
+            if (!m_queue.empty()) {
+                job = std::move(m_queue.front());
+                m_queue.pop_front();
+                m_sending = true;
+            }
         }
-        const WebhookOutcome outcome = deliver(job);
-        {
-            std::lock_guard lock(m_mutex);
-            m_sending = false;
+        if (job) {
+            deliver(*job);
         }
+        sendDue();
+        std::lock_guard lock(m_mutex);
+        m_sending = false;
+    }
+}
+
+void WebhookSender::deliver(const WebhookJob& job) {
+    const std::string text = JoinAlertTexts(job.texts);
+    for (std::size_t i = 0; i < job.channels.size(); ++i) {
+        const AlertChannel& channel = job.channels[i];
+        const std::string name = ChannelName(job.channels, i);
+        if (!job.test) {
+            const std::string key = std::string(RowOf(channel.kind).name) + "|" + channel.address;
+            auto [at, fresh] =
+                m_gates.try_emplace(key, Held{channel, name, FloodGate(m_options.perMinute)});
+            at->second.channel = channel;
+            at->second.name = name;
+            if (!at->second.gate.Admit(now(), job.texts)) {
+                continue; // held: it goes with the summary
+            }
+        }
+        WebhookOutcome outcome = send(channel, text);
+        outcome.test = job.test;
+        outcome.channel = name;
+        outcome.index = i;
+        report(outcome);
+        std::lock_guard lock(m_mutex);
+        if (m_stop) {
+            return;
+        }
+    }
+}
+
+void WebhookSender::sendDue() {
+    for (auto& [key, held] : m_gates) {
+        auto texts = held.gate.TakeDue(now());
+        if (!texts) {
+            continue;
+        }
+        WebhookOutcome outcome = send(held.channel, FloodSummaryText(*texts));
+        outcome.channel = held.name;
+        outcome.merged = texts->size();
         report(outcome);
     }
 }
 
-WebhookOutcome WebhookSender::deliver(const WebhookJob& job) {
+WebhookOutcome WebhookSender::send(const AlertChannel& channel, const std::string& gbkText) {
     WebhookOutcome outcome;
-    outcome.test = job.test;
-    if (!IsWebAddress(job.url)) {
-        outcome.note = std::string(t::kWebhookBadUrl.gbk);
+    const std::string gbk =
+        AlertContent(m_options.sellerNick ? m_options.sellerNick() : std::string(), gbkText);
+    auto utf8 = [this](std::string_view text) {
+        return m_options.toUtf8 ? m_options.toUtf8(text) : data::GbkToUtf8Escaped(text);
+    };
+    const ChannelMessage message{utf8(t::kAlertTrayTitle.gbk), utf8(gbk)};
+    if (ChannelRequest formed = FormRequest(channel, message, now()); !formed.refusal.empty()) {
+        outcome.note = std::move(formed.refusal);
         return outcome;
     }
-    const std::string gbk =
-        AlertContent(m_options.sellerNick ? m_options.sellerNick() : std::string(), job.text);
-    const std::string content = m_options.toUtf8 ? m_options.toUtf8(gbk) : gbk;
-    const std::string body = WebhookBody(content);
+    ChannelPorts ports;
+    ports.fetch = m_options.fetch;
+    ports.mail = m_options.mail;
+    ports.nowMs = [this] { return now(); };
+    ports.timeoutSeconds = m_options.timeoutSeconds;
     for (int i = 0; i < m_options.attempts; ++i) {
         if (i > 0) {
             std::unique_lock lock(m_mutex);
@@ -173,33 +247,14 @@ WebhookOutcome WebhookSender::deliver(const WebhookJob& job) {
             }
         }
         ++outcome.attempts;
-        outcome.note = attempt(job.url, body);
-        if (outcome.note.empty()) {
-            outcome.delivered = true;
-            return outcome;
+        const ChannelVerdict verdict = SendThroughChannel(channel, message, ports);
+        outcome.delivered = verdict.delivered;
+        outcome.note = verdict.note;
+        if (verdict.delivered || !verdict.worthRetry) {
+            break;
         }
     }
     return outcome;
-}
-
-std::string WebhookSender::attempt(const std::string& url, const std::string& body) {
-    web::HttpFetchRequest request;
-    request.url = url;
-    request.method = "POST";
-    request.postData = body;
-    request.extraHeaders = std::string(kJsonContentType);
-    request.timeoutSeconds = m_options.timeoutSeconds;
-    const web::HttpFetchResult result = m_options.fetch(request);
-    if (!result.Answered()) {
-        return std::string(t::kWebhookNoAnswer.gbk);
-    }
-    if (!result.Succeeded()) {
-        return std::string(t::kWebhookBadStatus.gbk) + t::IntToText(result.status);
-    }
-    if (const long code = refusedCode(result.body); code != 0) {
-        return std::string(t::kWebhookRefused.gbk) + "errcode " + t::IntToText(code);
-    }
-    return {};
 }
 
 void WebhookSender::report(const WebhookOutcome& outcome) {

@@ -676,6 +676,82 @@ inline constexpr FixedText kAlertUrlLabel{"\xCC\xE1\xD0\xD1\xCD\xF8\xD6\xB7\xA3\
     "提醒网址："};
 inline constexpr FixedText kAlertUrlHint{"\xC8\xBA\xBB\xFA\xC6\xF7\xC8\xCB\xB5\xC4 Webhook \xB5\xD8\xD6\xB7\xA3\xAC\xC1\xF4\xBF\xD5\xD4\xF2\xD6\xBB\xD4\xDA\xD7\xC0\xC3\xE6\xCC\xE1\xD0\xD1",
     "群机器人的 Webhook 地址，留空则只在桌面提醒"};
+inline constexpr FixedText kChannelDingTalk{"\xB6\xA4\xB6\xA4",
+    "钉钉"};
+inline constexpr FixedText kChannelWeCom{"\xC6\xF3\xD2\xB5\xCE\xA2\xD0\xC5",
+    "企业微信"};
+inline constexpr FixedText kChannelFeishu{"\xB7\xC9\xCA\xE9",
+    "飞书"};
+inline constexpr FixedText kChannelTelegram{"Telegram",
+    "Telegram"};
+inline constexpr FixedText kChannelBark{"Bark",
+    "Bark"};
+inline constexpr FixedText kChannelWebhook{"Webhook",
+    "Webhook"};
+inline constexpr FixedText kChannelSmtp{"\xD3\xCA\xBC\xFE",
+    "邮件"};
+inline constexpr FixedText kChannelLegacy{"\xCC\xE1\xD0\xD1\xCD\xF8\xD6\xB7",
+    "提醒网址"};
+inline constexpr FixedText kChannelNoteJoin{"\xA3\xBA",
+    "："};
+inline constexpr FixedText kChannelWrongKindHead{"\xD5\xE2\xCA\xC7",
+    "这是"};
+inline constexpr FixedText kChannelWrongKindTail{"\xB5\xC4\xB5\xD8\xD6\xB7\xA3\xAC\xD3\xEB\xCB\xF9\xD1\xA1\xC7\xFE\xB5\xC0\xB2\xBB\xB7\xFB",
+    "的地址，与所选渠道不符"};
+inline constexpr FixedText kChannelNeedsChatId{"Telegram \xB5\xD8\xD6\xB7\xC8\xB1\xC9\xD9 chat_id",
+    "Telegram 地址缺少 chat_id"};
+inline constexpr FixedText kChannelBadMailAddress{"\xD3\xCA\xBC\xFE\xB5\xD8\xD6\xB7\xD3\xA6\xCE\xAA smtps://\xD3\xC3\xBB\xA7@\xB7\xFE\xCE\xF1\xC6\xF7:\xB6\xCB\xBF\xDA/\xCA\xD5\xBC\xFE\xC8\xCB",
+    "邮件地址应为 smtps://用户@服务器:端口/收件人"};
+inline constexpr FixedText kChannelRedirected{"\xB6\xD4\xB7\xBD\xD2\xAA\xC7\xF3\xD7\xAA\xB5\xBD\xB1\xF0\xB5\xC4\xB5\xD8\xD6\xB7\xA3\xAC\xC3\xBB\xD3\xD0\xB8\xFA\xC8\xA5\xA3\xBA",
+    "对方要求转到别的地址，没有跟去："};
+inline constexpr FixedText kChannelTooLarge{"\xB6\xD4\xB7\xBD\xB5\xC4\xBB\xD8\xB4\xF0\xB3\xAC\xB9\xFD 64 KB",
+    "对方的回答超过 64 KB"};
+inline constexpr FixedText kChannelNoSuccessField{"\xB6\xD4\xB7\xBD\xB5\xC4\xBB\xD8\xB4\xF0\xC0\xEF\xC3\xBB\xD3\xD0\xB1\xED\xCA\xBE\xB3\xC9\xB9\xA6\xB5\xC4\xD7\xD6\xB6\xCE",
+    "对方的回答里没有表示成功的字段"};
+inline constexpr FixedText kMailNoServer{"\xC1\xAC\xB2\xBB\xC9\xCF\xD3\xCA\xBC\xFE\xB7\xFE\xCE\xF1\xC6\xF7\xBB\xF2\xB3\xAC\xCA\xB1",
+    "连不上邮件服务器或超时"};
+inline constexpr FixedText kMailRefused{"\xD3\xCA\xBC\xFE\xB7\xFE\xCE\xF1\xC6\xF7\xBE\xDC\xCA\xD5\xA3\xBA",
+    "邮件服务器拒收："};
+inline constexpr FixedText kFloodSummaryHead{"\xCC\xE1\xD0\xD1\xB7\xA2\xCB\xCD\xB9\xFD\xD3\xDA\xC6\xB5\xB7\xB1\xA3\xAC\xD2\xD4\xCF\xC2 ",
+    "提醒发送过于频繁，以下 "};
+inline constexpr FixedText kFloodSummaryTail{" \xCC\xF5\xCC\xE1\xD0\xD1\xBA\xCF\xB2\xA2\xB7\xA2\xCB\xCD\xA3\xBA",
+    " 条提醒合并发送："};
+inline constexpr FixedText kFloodSummaryMore{"\xA1\xAD\xA1\xAD\xC1\xED\xD3\xD0 ",
+    "……另有 "};
+inline constexpr FixedText kFloodSummaryMoreTail{" \xCC\xF5",
+    " 条"};
+inline constexpr FixedText kRefusedSignOrKeyword{"\xD0\xA3\xD1\xE9\xCE\xB4\xCD\xA8\xB9\xFD\xA3\xBA\xC7\xA9\xC3\xFB\xB2\xBB\xB6\xD4\xA1\xA2\xC8\xB1\xC9\xD9\xB9\xD8\xBC\xFC\xB4\xCA\xBB\xF2 IP \xB2\xBB\xD4\xDA\xB0\xD7\xC3\xFB\xB5\xA5",
+    "校验未通过：签名不对、缺少关键词或 IP 不在白名单"};
+inline constexpr FixedText kRefusedBadToken{"\xBB\xFA\xC6\xF7\xC8\xCB\xB5\xD8\xD6\xB7\xCE\xDE\xD0\xA7\xA3\xAC\xC1\xEE\xC5\xC6\xBB\xF2 key \xB2\xBB\xB6\xD4",
+    "机器人地址无效，令牌或 key 不对"};
+inline constexpr FixedText kRefusedTooFast{"\xB7\xA2\xCB\xCD\xB9\xFD\xD3\xDA\xC6\xB5\xB7\xB1\xA3\xAC\xB6\xD4\xB7\xBD\xD2\xD1\xCF\xDE\xC1\xF7",
+    "发送过于频繁，对方已限流"};
+inline constexpr FixedText kRefusedBadSign{"\xC7\xA9\xC3\xFB\xB2\xBB\xB6\xD4\xBB\xF2\xCA\xB1\xBC\xE4\xB4\xC1\xB9\xFD\xC6\xDA",
+    "签名不对或时间戳过期"};
+inline constexpr FixedText kRefusedKeyword{"\xCF\xFB\xCF\xA2\xC0\xEF\xC8\xB1\xC9\xD9\xBB\xFA\xC6\xF7\xC8\xCB\xD2\xAA\xC7\xF3\xB5\xC4\xB9\xD8\xBC\xFC\xB4\xCA",
+    "消息里缺少机器人要求的关键词"};
+inline constexpr FixedText kRefusedIp{"\xB1\xBE\xBB\xFA IP \xB2\xBB\xD4\xDA\xBB\xFA\xC6\xF7\xC8\xCB\xB0\xD7\xC3\xFB\xB5\xA5\xC0\xEF",
+    "本机 IP 不在机器人白名单里"};
+inline constexpr FixedText kChannelsLabel{"\xB8\xFC\xB6\xE0\xCC\xE1\xD0\xD1\xC7\xFE\xB5\xC0\xA3\xBA",
+    "更多提醒渠道："};
+inline constexpr FixedText kChannelsHint{"\xD5\xB3\xCC\xF9\xBB\xFA\xC6\xF7\xC8\xCB\xB5\xD8\xD6\xB7\xBA\xF3\xBB\xE1\xB0\xB4\xCD\xF8\xD6\xB7\xC8\xCF\xB3\xF6\xC0\xE0\xD0\xCD\xA3\xBB\xC3\xDC\xD4\xBF\xB1\xA3\xB4\xE6\xBA\xF3\xB2\xBB\xD4\xD9\xCD\xEA\xD5\xFB\xCF\xD4\xCA\xBE",
+    "粘贴机器人地址后会按网址认出类型；密钥保存后不再完整显示"};
+inline constexpr FixedText kChannelKindLabel{"\xC0\xE0\xD0\xCD\xA3\xBA",
+    "类型："};
+inline constexpr FixedText kChannelAddressLabel{"\xB5\xD8\xD6\xB7\xA3\xBA",
+    "地址："};
+inline constexpr FixedText kChannelSecretLabel{"\xC3\xDC\xD4\xBF\xA3\xBA",
+    "密钥："};
+inline constexpr FixedText kChannelAddButton{"\xCC\xED\xBC\xD3\xC7\xFE\xB5\xC0",
+    "添加渠道"};
+inline constexpr FixedText kChannelRemoveButton{"\xC9\xBE\xB3\xFD\xCB\xF9\xD1\xA1",
+    "删除所选"};
+inline constexpr FixedText kChannelTestButton{"\xB2\xE2\xCA\xD4\xCB\xF9\xD1\xA1",
+    "测试所选"};
+inline constexpr FixedText kChannelSecretKept{"\xA3\xA8\xD2\xD1\xB1\xA3\xB4\xE6\xA3\xAC\xC1\xF4\xBF\xD5\xB2\xBB\xB8\xC4\xA3\xA9",
+    "（已保存，留空不改）"};
+inline constexpr FixedText kChannelsTestAll{"\xD5\xFD\xD4\xDA\xCF\xF2\xC3\xBF\xB8\xF6\xC7\xFE\xB5\xC0\xB7\xA2\xCB\xCD\xB2\xE2\xCA\xD4\xCC\xE1\xD0\xD1\xA1\xAD\xA1\xAD",
+    "正在向每个渠道发送测试提醒……"};
 inline constexpr FixedText kSendTestButton{"\xB7\xA2\xCB\xCD\xB2\xE2\xCA\xD4\xCC\xE1\xD0\xD1",
     "发送测试提醒"};
 inline constexpr FixedText kSaveButton{"\xB1\xA3\xB4\xE6",
@@ -1023,6 +1099,44 @@ inline constexpr FixedText kAllFixedTexts[] = {
     kAlertLevelHint,
     kAlertUrlLabel,
     kAlertUrlHint,
+    kChannelDingTalk,
+    kChannelWeCom,
+    kChannelFeishu,
+    kChannelTelegram,
+    kChannelBark,
+    kChannelWebhook,
+    kChannelSmtp,
+    kChannelLegacy,
+    kChannelNoteJoin,
+    kChannelWrongKindHead,
+    kChannelWrongKindTail,
+    kChannelNeedsChatId,
+    kChannelBadMailAddress,
+    kChannelRedirected,
+    kChannelTooLarge,
+    kChannelNoSuccessField,
+    kMailNoServer,
+    kMailRefused,
+    kFloodSummaryHead,
+    kFloodSummaryTail,
+    kFloodSummaryMore,
+    kFloodSummaryMoreTail,
+    kRefusedSignOrKeyword,
+    kRefusedBadToken,
+    kRefusedTooFast,
+    kRefusedBadSign,
+    kRefusedKeyword,
+    kRefusedIp,
+    kChannelsLabel,
+    kChannelsHint,
+    kChannelKindLabel,
+    kChannelAddressLabel,
+    kChannelSecretLabel,
+    kChannelAddButton,
+    kChannelRemoveButton,
+    kChannelTestButton,
+    kChannelSecretKept,
+    kChannelsTestAll,
     kSendTestButton,
     kSaveButton,
     kTestSending,

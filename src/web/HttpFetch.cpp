@@ -150,6 +150,7 @@ bool suppressCurlDefaults(Slist& list, std::string_view h, const HttpFetchReques
 // --- response ---------------------------------------------------------------------------------
 
 struct Sink {
+    std::size_t bodyLimit = kBodyLimit;
     std::string body;
     std::string headers;
     const char* overflow = nullptr; // which limit the response passed
@@ -158,7 +159,7 @@ struct Sink {
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* sink = static_cast<Sink*>(user);
     const std::size_t n = size * count;
-    if (sink->body.size() + n > kBodyLimit) {
+    if (sink->body.size() + n > sink->bodyLimit) {
         sink->overflow = "the response body passed the size limit";
         return 0; // ends the transfer as failed
     }
@@ -286,14 +287,15 @@ void setConnection(Options& options, const HttpFetchRequest& request) {
     options.set(CURLOPT_NOSIGNAL, 1L);
     options.set(CURLOPT_FORBID_REUSE, 1L);
     options.set(CURLOPT_FRESH_CONNECT, 1L);
-    options.set(CURLOPT_FOLLOWLOCATION, 1L);
+    options.set(CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
     options.set(CURLOPT_MAXREDIRS, kMaxRedirects);
     options.set(CURLOPT_PROTOCOLS_STR, "http,https");
     options.set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     options.set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     options.set(CURLOPT_PATH_AS_IS, 1L);
     options.set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    options.set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kBodyLimit));
+    const std::size_t limit = request.bodyLimit > 0 ? request.bodyLimit : kBodyLimit;
+    options.set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limit));
     if (const char* ca = caFileOverride()) {
         options.set(CURLOPT_CAINFO, ca);
     }
@@ -333,6 +335,7 @@ std::string prepare(Transfer& t, const HttpFetchRequest& request, Verb verb) {
     setConnection(options, request);
     setCookieHandling(options, request);
     setMethod(t, options, request, verb);
+    t.sink.bodyLimit = request.bodyLimit > 0 ? request.bodyLimit : kBodyLimit;
     options.set(CURLOPT_WRITEFUNCTION, &onBody);
     options.set(CURLOPT_WRITEDATA, &t.sink);
     options.set(CURLOPT_HEADERFUNCTION, &onHeader);

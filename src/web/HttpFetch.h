@@ -2,6 +2,7 @@
 // a fresh handle; the time-out is libcurl's own, so no thread is ever killed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -25,6 +26,10 @@ struct HttpFetchRequest {
     bool wantHeaders = false; // fill responseHeaders
     bool useCookieStore =
         false; // store adds its cookies even with cookieText; response cookies stored
+    // False: a 3xx answer is the result (its Location in responseHeaders when wanted), so that a
+    // POST never goes on to another host.
+    bool followRedirects = true;
+    std::size_t bodyLimit = 0; // bytes of the answer's body; 0 means 64 MB
 };
 
 // Why a request yielded no body. Callers that only want the body may ignore it.
