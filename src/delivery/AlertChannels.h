@@ -21,6 +21,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quorvel::delivery {
@@ -28,6 +29,10 @@ namespace quorvel::delivery {
 enum class ChannelKind { DingTalk, WeCom, Feishu, Telegram, Bark, Webhook, Smtp };
 
 struct AlertChannel {
+    AlertChannel() = default;
+    AlertChannel(ChannelKind k, std::string a, std::string s = {}, std::string b = {})
+        : kind(k), address(std::move(a)), secret(std::move(s)), shape(std::move(b)) {}
+
     ChannelKind kind = ChannelKind::DingTalk;
     std::string address; // as pasted: the robot's address, the Telegram sendMessage address ...
     std::string secret;  // the signing secret or mail password; may be empty

@@ -1,5 +1,5 @@
-// The webhook sender against a loopback server: the request byte for byte, the retries and the
-// give-up notes, and that queuing never waits for the network.
+// The webhook sender against a loopback server: the 提醒网址's request byte for byte, the retries
+// and the give-up notes, and that queuing never waits for the network.
 #include "delivery/WebhookSender.h"
 
 #include "text/Texts.h"
@@ -65,6 +65,13 @@ WebhookSender::Options options(Outcomes& outcomes) {
     return o;
 }
 
+// The 提醒网址 as a job's only channel.
+std::vector<AlertChannel> legacy(std::string url) {
+    AlertChannel channel{ChannelKind::DingTalk, std::move(url)};
+    channel.plain = true;
+    return {channel};
+}
+
 std::string bodyOf(const std::string& request) {
     return request.substr(request.find("\r\n\r\n") + 4);
 }
@@ -76,7 +83,7 @@ TEST(WebhookSender, PostsTheRobotsJsonInUtf8ByteForByte) {
     // An item title with a quote, a backslash and a line break must stay valid JSON.
     const std::string text =
         convert("GBK", "UTF-8", "库存不足：月卡\"季\\卡\n，剩余 2 个（提醒数量 5）");
-    sender.Enqueue({server.url("/cgi-bin/webhook/send?key=abc"), text, false});
+    sender.Enqueue({legacy(server.url("/cgi-bin/webhook/send?key=abc")), {text}, false});
     const auto done = outcomes.waitFor(1);
     ASSERT_EQ(done.size(), 1u);
     EXPECT_TRUE(done[0].delivered) << done[0].note;
@@ -93,19 +100,22 @@ TEST(WebhookSender, PostsTheRobotsJsonInUtf8ByteForByte) {
               "库存不足：月卡\\\"季\\\\卡\\n，剩余 2 个（提醒数量 5）\"}}");
 }
 
+// No answer or a server error is tried again; a refusal is final (trying it again only counts
+// against the robot's limit).
 TEST(WebhookSender, GivesUpAfterTwoRetriesWithANoteForEachKindOfFailure) {
     struct Case {
         const char* name;
         std::string answer; // empty: reset the connection
         std::string note;
+        int attempts;
     };
     const Case cases[] = {
         {"server error", LoopbackServer::Response("HTTP/1.1 500 Oops", "", "no"),
-         std::string(t::kWebhookBadStatus.gbk) + "500"},
-        {"robot refuses", LoopbackServer::Response("HTTP/1.1 200 OK", "", R"({"errcode": 93000})"),
-         std::string(t::kWebhookRefused.gbk) + "errcode 93000"},
-        {"garbage", "\x01\x02 not http at all\r\n\r\n", std::string(t::kWebhookNoAnswer.gbk)},
-        {"reset", "", std::string(t::kWebhookNoAnswer.gbk)},
+         std::string(t::kWebhookBadStatus.gbk) + "500", 3},
+        {"robot refuses", LoopbackServer::Response("HTTP/1.1 200 OK", "", R"({"errcode": 93001})"),
+         std::string(t::kWebhookRefused.gbk) + "errcode 93001", 1},
+        {"garbage", "\x01\x02 not http at all\r\n\r\n", std::string(t::kWebhookNoAnswer.gbk), 3},
+        {"reset", "", std::string(t::kWebhookNoAnswer.gbk), 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,13 +127,13 @@ TEST(WebhookSender, GivesUpAfterTwoRetriesWithANoteForEachKindOfFailure) {
         });
         Outcomes outcomes;
         WebhookSender sender(options(outcomes));
-        sender.Enqueue({server.url("/hook"), "x", false});
+        sender.Enqueue({legacy(server.url("/hook")), {"x"}, false});
         const auto done = outcomes.waitFor(1);
         ASSERT_EQ(done.size(), 1u);
         EXPECT_FALSE(done[0].delivered);
-        EXPECT_EQ(done[0].attempts, 3);
+        EXPECT_EQ(done[0].attempts, c.attempts);
         EXPECT_EQ(done[0].note, c.note);
-        EXPECT_EQ(server.requestCount(), 3u);
+        EXPECT_EQ(server.requestCount(), static_cast<std::size_t>(c.attempts));
     }
 }
 
@@ -137,9 +147,9 @@ TEST(WebhookSender, ASlowRobotTimesOutAndAnAddressThatIsNotWebIsNeverTried) {
     o.timeoutSeconds = 1;
     o.attempts = 1;
     WebhookSender sender(std::move(o));
-    sender.Enqueue({slow.url("/hook"), "x", false});
+    sender.Enqueue({legacy(slow.url("/hook")), {"x"}, false});
     for (const char* bad : {"ftp://example.com/", "example.com/hook", "http://", "", "http:// x"})
-        sender.Enqueue({bad, "x", true});
+        sender.Enqueue({legacy(bad), {"x"}, true});
     const auto done = outcomes.waitFor(6);
     ASSERT_EQ(done.size(), 6u);
     EXPECT_EQ(done[0].note, std::string(t::kWebhookNoAnswer.gbk));
@@ -166,11 +176,11 @@ TEST(WebhookSender, QueuingNeverWaitsForTheNetworkAndAFullQueueDropsTheOldest) {
     WebhookSender sender(std::move(o));
     // The first is taken by the sender and held at the server; while it waits, four more are
     // queued without waiting: the two oldest of them are dropped for the newest two.
-    sender.Enqueue({server.url("/1"), "1", false});
+    sender.Enqueue({legacy(server.url("/1")), {"1"}, false});
     while (server.requestCount() == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     for (const char* path : {"/2", "/3", "/4", "/5"})
-        sender.Enqueue({server.url(path), "n", false});
+        sender.Enqueue({legacy(server.url(path)), {"n"}, false});
     EXPECT_TRUE(sender.Busy());
     {
         std::lock_guard lock(gate);
@@ -187,6 +197,29 @@ TEST(WebhookSender, QueuingNeverWaitsForTheNetworkAndAFullQueueDropsTheOldest) {
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[1].rfind("POST /4 ", 0), 0u);
     EXPECT_EQ(requests[2].rfind("POST /5 ", 0), 0u);
+}
+
+TEST(WebhookSender, ABurstOfOnePassGoesAsOneMessageToEachChannelNamedInItsOutcome) {
+    LoopbackServer server([](LoopbackConnection& c) { c.send(kOk); });
+    Outcomes outcomes;
+    WebhookSender sender(options(outcomes));
+    std::vector<AlertChannel> channels = legacy(server.url("/a?key=1"));
+    channels.push_back({ChannelKind::WeCom, server.url("/b?key=2")});
+    channels.push_back({ChannelKind::Feishu, "https://oapi.dingtalk.com/robot/send"});
+    sender.Enqueue({channels, {"one", "two", "three"}, false});
+    const auto done = outcomes.waitFor(3);
+    ASSERT_EQ(done.size(), 3u);
+    EXPECT_EQ(done[0].channel, std::string(t::kChannelLegacy.gbk));
+    EXPECT_EQ(done[1].channel, std::string(t::kChannelWeCom.gbk) + " 1");
+    EXPECT_EQ(done[2].channel, std::string(t::kChannelFeishu.gbk) + " 2");
+    EXPECT_TRUE(done[0].delivered && done[1].delivered);
+    EXPECT_FALSE(done[2].delivered) << "an address of another kind is a failure shown";
+    EXPECT_EQ(done[2].attempts, 0);
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    for (const std::string& r : requests)
+        EXPECT_EQ(bodyOf(r), "{\"msgtype\":\"text\",\"text\":{\"content\":\"Quorvel 提醒（卖家 "
+                             "掌柜小明）：one\\ntwo\\nthree\"}}");
 }
 
 } // namespace
