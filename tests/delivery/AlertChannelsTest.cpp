@@ -483,5 +483,74 @@ TEST(PassAlertsChannels, ALowStockAlertReachesEveryChannelWithoutCardsOrSecrets)
     }
 }
 
+#ifdef QUORVEL_TABLES_TOOL
+struct ToolRun {
+    int exitCode;
+    std::string out;
+};
+
+ToolRun tool(const std::string& arguments) {
+    const std::string line = std::string(QUORVEL_TABLES_TOOL) + " " + arguments + " 2>&1";
+    std::FILE* pipe = popen(line.c_str(), "r");
+    ToolRun run{-1, {}};
+    if (pipe == nullptr)
+        return run;
+    char buffer[512];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.out.append(buffer, n);
+    const int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+TEST(ChannelTool, AddListRemoveAndAlertTestWithEachChannelsVerdict) {
+    testing::TempTables t;
+    const std::string dir = "'" + t.dir().string() + "'";
+    Robots robots("SECright-0123456789");
+    const std::string ding = robots.url("/robot/send?access_token=0123456789abcdef0123456789");
+    EXPECT_EQ(tool("channel add " + dir + " dingtalk '" + ding + "' SECright-0123456789").exitCode,
+              0);
+    EXPECT_EQ(tool("channel add " + dir + " feishu '" + robots.url("/open-apis/bot/v2/hook/h") +
+                   "' SECwrong-0123456789")
+                  .exitCode,
+              0);
+    const ToolRun wrongKind =
+        tool("channel add " + dir + " dingtalk https://open.feishu.cn/open-apis/bot/v2/hook/x");
+    EXPECT_EQ(wrongKind.exitCode, 1);
+    EXPECT_NE(wrongKind.out.find("这是飞书的地址，与所选渠道不符"), std::string::npos)
+        << wrongKind.out;
+    EXPECT_EQ(tool("channel add " + dir + " pigeon http://x/").exitCode, 2);
+
+    const ToolRun listed = tool("channel list " + dir);
+    EXPECT_EQ(listed.exitCode, 0);
+    EXPECT_NE(listed.out.find("1  dingtalk  "), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("access_token=012******  secret SEC******"), std::string::npos)
+        << listed.out;
+    EXPECT_NE(listed.out.find("2  feishu  "), std::string::npos) << listed.out;
+    for (const char* never : {"SECright-0123456789", "SECwrong-0123456789", "0123456789abcdef"})
+        EXPECT_EQ(listed.out.find(never), std::string::npos) << never;
+
+    const ToolRun tested = tool("alert-test " + dir);
+    EXPECT_EQ(tested.exitCode, 1) << tested.out;
+    EXPECT_NE(tested.out.find("ok      钉钉 1  dingtalk  "), std::string::npos) << tested.out;
+    EXPECT_NE(tested.out.find("FAILED  飞书 2  feishu  "), std::string::npos) << tested.out;
+    EXPECT_NE(tested.out.find("对方拒收：code 19021（签名不对或时间戳过期）"), std::string::npos)
+        << tested.out;
+    EXPECT_EQ(tested.out.find("SECwrong"), std::string::npos);
+
+    EXPECT_EQ(tool("channel remove " + dir + " 3").exitCode, 1);
+    EXPECT_EQ(tool("channel remove " + dir + " 2").exitCode, 0);
+    const ToolRun again = tool("alert-test " + dir);
+    EXPECT_EQ(again.exitCode, 0) << again.out;
+    const auto requests = robots.requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_NE(requests.back().find("这是一条测试提醒"), std::string::npos);
+
+    testing::TempTables empty;
+    EXPECT_EQ(tool("alert-test '" + empty.dir().string() + "'").exitCode, 1);
+}
+#endif
+
 } // namespace
 } // namespace quorvel::delivery

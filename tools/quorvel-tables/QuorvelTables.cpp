@@ -1,6 +1,7 @@
 // quorvel-tables: creates the four shipped table files and the delivery journal, dumps a table
 // as UTF-8 text, checks a data directory, imports a card file into the stock and exports a table
 // as CSV. See docs/TABLES.md.
+#include "ChannelCommand.h"
 #include "StockImportCommand.h"
 #include "common/GbkUtf8.h"
 #include "data/CsvExport.h"
@@ -13,6 +14,7 @@
 #include <iostream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -27,7 +29,8 @@ int usage() {
                  "       quorvel-tables import DIR ITEM FILE [--allow-duplicates]\n"
                  "                                   add the cards of FILE to ITEM's stock\n"
                  "       quorvel-tables export FILE.edb OUT.csv\n"
-                 "                                   write a table as CSV (UTF-8 with BOM)\n";
+                 "                                   write a table as CSV (UTF-8 with BOM)\n"
+              << tools::ChannelUsage();
     return 2;
 }
 
@@ -147,6 +150,13 @@ int exportTable(const fs::path& file, const fs::path& out) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "channel") {
+        return tools::ChannelCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout,
+                                     std::cerr);
+    }
+    if (argc == 3 && std::string(argv[1]) == "alert-test") {
+        return tools::AlertTest(argv[2], std::cout, std::cerr);
+    }
     if (argc >= 2 && std::string(argv[1]) == "import") {
         const bool allow = argc == 6 && std::string(argv[5]) == "--allow-duplicates";
         if (argc != 5 && !allow) {
