@@ -9,17 +9,20 @@
 #include "delivery/WebhookSender.h"
 #include "text/Texts.h"
 #include "web/LoopbackServer.h"
+#include "web/LoopbackSmtp.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <unistd.h>
 
 namespace quorvel::delivery {
 namespace {
@@ -426,6 +429,23 @@ TEST(WebhookSenderFlood, PassesBeyondTwentyAMinuteGoAsOneSummaryWhenTheClockMove
     EXPECT_NE(body.find("pass 20\\npass 21\\npass 22"), std::string::npos) << body;
 }
 
+std::string fromBase64(std::string_view in) {
+    std::string compact;
+    for (const char c : in)
+        if (c != '\r' && c != '\n')
+            compact += c;
+    std::string out(compact.size(), '\0');
+    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                  reinterpret_cast<const unsigned char*>(compact.data()),
+                                  static_cast<int>(compact.size()));
+    out.resize(static_cast<std::size_t>(n));
+    while (!compact.empty() && compact.back() == '=') {
+        compact.pop_back();
+        out.pop_back();
+    }
+    return out;
+}
+
 // One low-stock pass through PassAlerts to every kind of channel: one message each with the
 // alert, and no card number, password or secret anywhere. With QUORVEL_SHOW_REQUESTS set, the
 // requests are written to that file as the robots received them.
@@ -438,6 +458,9 @@ TEST(PassAlertsChannels, ALowStockAlertReachesEveryChannelWithoutCardsOrSecrets)
     Robots robots("SECsecret123");
     ASSERT_TRUE(settings.WriteAlertSettings({5, robots.url("/cgi-bin/webhook/send?key=legacy")}));
     data::OwnSettings own(t.dir());
+    testing::LoopbackSmtp mail(t.dir() / "smtp", testing::LoopbackSmtp::Tls::StartTls,
+                               "shop@example.com", "mail-pw-42");
+    ::setenv("QUORVEL_CA_FILE", mail.certificate().c_str(), 1);
     ASSERT_TRUE(
         WriteChannels(
             own,
@@ -463,8 +486,9 @@ TEST(PassAlertsChannels, ALowStockAlertReachesEveryChannelWithoutCardsOrSecrets)
     PassAlerts alerts(std::move(ports), [] { return std::int64_t{0}; });
     alerts.AfterPass(PassReport{});
 
-    const auto done = outcomes.waitFor(7);
-    ASSERT_EQ(done.size(), 7u);
+    const auto done = outcomes.waitFor(8);
+    ::unsetenv("QUORVEL_CA_FILE");
+    ASSERT_EQ(done.size(), 8u);
     for (const WebhookOutcome& d : done)
         EXPECT_TRUE(d.delivered) << d.channel << ": " << d.note;
     const auto requests = robots.requests();
@@ -481,6 +505,101 @@ TEST(PassAlertsChannels, ALowStockAlertReachesEveryChannelWithoutCardsOrSecrets)
         if (show)
             show << r << "\n\n";
     }
+    ASSERT_EQ(mail.sessions().size(), 1u);
+    const auto& session = mail.sessions()[0];
+    const std::string text =
+        fromBase64(session.message.substr(session.message.find("\r\n\r\n") + 4));
+    EXPECT_NE(text.find("Monthly card"), std::string::npos) << text;
+    for (const char* never : {"CARDNO-4455", "PASSWD-7788", "SECsecret123"}) {
+        EXPECT_EQ(session.message.find(never), std::string::npos);
+        EXPECT_EQ(text.find(never), std::string::npos);
+    }
+    if (show) {
+        for (const std::string& command : session.commands)
+            show << "C: " << command << "\n";
+        show << "DATA:\n" << session.message << "(body decoded: " << text << ")\n";
+    }
+}
+
+class MailChannel : public ::testing::Test {
+  protected:
+    static std::filesystem::path dir(const char* name) {
+        return std::filesystem::temp_directory_path() /
+               ("quorvel-smtp-" + std::to_string(::getpid()) + name);
+    }
+    void TearDown() override {
+        ::unsetenv("QUORVEL_CA_FILE");
+        std::error_code ignored;
+        for (const char* name : {"a", "b", "c"})
+            std::filesystem::remove_all(dir(name), ignored);
+    }
+    static AlertChannel channel(const char* scheme, std::uint16_t port, std::string password) {
+        return {ChannelKind::Smtp,
+                std::string(scheme) + "://me@example.com@127.0.0.1:" + std::to_string(port) +
+                    "/you@example.com",
+                std::move(password)};
+    }
+};
+
+TEST_F(MailChannel, StartTlsOrTlsFromTheStartCarriesTheAlertAndAWrongPasswordIsRefused) {
+    testing::LoopbackSmtp starttls(dir("a"), testing::LoopbackSmtp::Tls::StartTls, "me@example.com",
+                                   "pw-secret");
+    ::setenv("QUORVEL_CA_FILE", starttls.certificate().c_str(), 1);
+    const ChannelVerdict sent =
+        SendThroughChannel(channel("smtp", starttls.port(), "pw-secret"), kMessage, ports());
+    EXPECT_TRUE(sent.delivered) << sent.note;
+    const auto sessions = starttls.sessions();
+    ASSERT_EQ(sessions.size(), 1u);
+    const auto& s = sessions[0];
+    EXPECT_TRUE(s.tls) << "the password only crosses under TLS";
+    EXPECT_NE(std::find(s.commands.begin(), s.commands.end(), "STARTTLS"), s.commands.end());
+    EXPECT_NE(std::find(s.commands.begin(), s.commands.end(), "MAIL FROM:<me@example.com>"),
+              s.commands.end());
+    EXPECT_NE(std::find(s.commands.begin(), s.commands.end(), "RCPT TO:<you@example.com>"),
+              s.commands.end());
+    EXPECT_NE(s.message.find("\r\nSubject: =?UTF-8?B?UXVvcnZlbCDmj5DphpI=?=\r\n"),
+              std::string::npos)
+        << s.message;
+    EXPECT_NE(s.message.find("Content-Type: text/plain; charset=UTF-8\r\n"), std::string::npos);
+    EXPECT_EQ(fromBase64(s.message.substr(s.message.find("\r\n\r\n") + 4)), kMessage.content);
+
+    const ChannelVerdict wrong =
+        SendThroughChannel(channel("smtp", starttls.port(), "not-it"), kMessage, ports());
+    EXPECT_FALSE(wrong.delivered);
+    EXPECT_EQ(wrong.note, std::string(t::kMailRefused.gbk) + "535");
+
+    testing::LoopbackSmtp implicit(dir("b"), testing::LoopbackSmtp::Tls::Implicit, "me@example.com",
+                                   "pw-secret");
+    ::setenv("QUORVEL_CA_FILE", implicit.certificate().c_str(), 1);
+    const ChannelVerdict tls =
+        SendThroughChannel(channel("smtps", implicit.port(), "pw-secret"), kMessage, ports());
+    EXPECT_TRUE(tls.delivered) << tls.note;
+    ASSERT_EQ(implicit.sessions().size(), 1u);
+    EXPECT_TRUE(implicit.sessions()[0].tls);
+}
+
+TEST_F(MailChannel, NoTlsOnOfferOrNoServerAtAllIsAFailureAndNoPasswordCrosses) {
+    testing::LoopbackSmtp plain(dir("c"), testing::LoopbackSmtp::Tls::None, "me@example.com",
+                                "pw-secret");
+    const ChannelVerdict clear =
+        SendThroughChannel(channel("smtp", plain.port(), "pw-secret"), kMessage, ports());
+    EXPECT_FALSE(clear.delivered);
+    ASSERT_EQ(plain.sessions().size(), 1u);
+    for (const std::string& command : plain.sessions()[0].commands)
+        EXPECT_NE(command.rfind("AUTH", 0), 0u) << command;
+
+    // A port nobody listens on: the listener is gone before the send.
+    std::uint16_t closed = 0;
+    {
+        LoopbackServer gone([](LoopbackConnection&) {});
+        closed = gone.port();
+    }
+    ChannelPorts p = ports();
+    p.timeoutSeconds = 5;
+    const ChannelVerdict none = SendThroughChannel(channel("smtp", closed, "pw"), kMessage, p);
+    EXPECT_FALSE(none.delivered);
+    EXPECT_TRUE(none.worthRetry);
+    EXPECT_EQ(none.note, std::string(t::kMailNoServer.gbk));
 }
 
 #ifdef QUORVEL_TABLES_TOOL
