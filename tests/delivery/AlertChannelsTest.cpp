@@ -469,7 +469,11 @@ TEST(PassAlertsChannels, ALowStockAlertReachesEveryChannelWithoutCardsOrSecrets)
              {ChannelKind::Feishu, robots.url("/open-apis/bot/v2/hook/h1"), "SECsecret123"},
              {ChannelKind::Telegram, robots.url("/bot123:ABC/sendMessage?chat_id=42")},
              {ChannelKind::Bark, robots.url("/barkkey")},
-             {ChannelKind::Webhook, robots.url("/hook")}})
+             {ChannelKind::Webhook, robots.url("/hook")},
+             {ChannelKind::Smtp,
+              "smtp://shop@example.com@127.0.0.1:" + std::to_string(mail.port()) +
+                  "/seller@example.com",
+              "mail-pw-42"}})
             .ok());
 
     Collected outcomes;
@@ -488,9 +492,9 @@ TEST(PassAlertsChannels, ALowStockAlertReachesEveryChannelWithoutCardsOrSecrets)
 
     const auto done = outcomes.waitFor(8);
     ::unsetenv("QUORVEL_CA_FILE");
-    ASSERT_EQ(done.size(), 8u);
     for (const WebhookOutcome& d : done)
         EXPECT_TRUE(d.delivered) << d.channel << ": " << d.note;
+    ASSERT_EQ(done.size(), 8u);
     const auto requests = robots.requests();
     ASSERT_EQ(requests.size(), 7u);
     std::ofstream show;
@@ -505,8 +509,9 @@ TEST(PassAlertsChannels, ALowStockAlertReachesEveryChannelWithoutCardsOrSecrets)
         if (show)
             show << r << "\n\n";
     }
-    ASSERT_EQ(mail.sessions().size(), 1u);
-    const auto& session = mail.sessions()[0];
+    const auto mailSessions = mail.sessions(1);
+    ASSERT_EQ(mailSessions.size(), 1u);
+    const auto& session = mailSessions[0];
     const std::string text =
         fromBase64(session.message.substr(session.message.find("\r\n\r\n") + 4));
     EXPECT_NE(text.find("Monthly card"), std::string::npos) << text;
@@ -548,7 +553,7 @@ TEST_F(MailChannel, StartTlsOrTlsFromTheStartCarriesTheAlertAndAWrongPasswordIsR
     const ChannelVerdict sent =
         SendThroughChannel(channel("smtp", starttls.port(), "pw-secret"), kMessage, ports());
     EXPECT_TRUE(sent.delivered) << sent.note;
-    const auto sessions = starttls.sessions();
+    const auto sessions = starttls.sessions(1);
     ASSERT_EQ(sessions.size(), 1u);
     const auto& s = sessions[0];
     EXPECT_TRUE(s.tls) << "the password only crosses under TLS";
@@ -574,8 +579,9 @@ TEST_F(MailChannel, StartTlsOrTlsFromTheStartCarriesTheAlertAndAWrongPasswordIsR
     const ChannelVerdict tls =
         SendThroughChannel(channel("smtps", implicit.port(), "pw-secret"), kMessage, ports());
     EXPECT_TRUE(tls.delivered) << tls.note;
-    ASSERT_EQ(implicit.sessions().size(), 1u);
-    EXPECT_TRUE(implicit.sessions()[0].tls);
+    const auto implicitSessions = implicit.sessions(1);
+    ASSERT_EQ(implicitSessions.size(), 1u);
+    EXPECT_TRUE(implicitSessions[0].tls);
 }
 
 TEST_F(MailChannel, NoTlsOnOfferOrNoServerAtAllIsAFailureAndNoPasswordCrosses) {
@@ -584,8 +590,9 @@ TEST_F(MailChannel, NoTlsOnOfferOrNoServerAtAllIsAFailureAndNoPasswordCrosses) {
     const ChannelVerdict clear =
         SendThroughChannel(channel("smtp", plain.port(), "pw-secret"), kMessage, ports());
     EXPECT_FALSE(clear.delivered);
-    ASSERT_EQ(plain.sessions().size(), 1u);
-    for (const std::string& command : plain.sessions()[0].commands)
+    const auto plainSessions = plain.sessions(1);
+    ASSERT_EQ(plainSessions.size(), 1u);
+    for (const std::string& command : plainSessions[0].commands)
         EXPECT_NE(command.rfind("AUTH", 0), 0u) << command;
 
     // A port nobody listens on: the listener is gone before the send.

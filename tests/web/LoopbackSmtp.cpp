@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -136,7 +137,15 @@ LoopbackSmtp::~LoopbackSmtp() {
     SSL_CTX_free(m_context);
 }
 
-std::vector<LoopbackSmtp::Session> LoopbackSmtp::sessions() const {
+std::vector<LoopbackSmtp::Session> LoopbackSmtp::sessions(std::size_t count) const {
+    for (int waited = 0; waited < 15000; waited += 10) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_sessions.size() >= count)
+                return m_sessions;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     std::lock_guard lock(m_mutex);
     return m_sessions;
 }

@@ -33,7 +33,9 @@ class LoopbackSmtp {
 
     std::uint16_t port() const { return m_port; }
     std::filesystem::path certificate() const { return m_dir / "cert.pem"; }
-    std::vector<Session> sessions() const;
+    // The sessions so far, once `count` have ended (or after 15 s): a session is recorded when
+    // the client has gone, a moment after its send returned.
+    std::vector<Session> sessions(std::size_t count = 0) const;
 
   private:
     void acceptLoop();
