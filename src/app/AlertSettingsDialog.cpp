@@ -88,6 +88,8 @@ AlertSettingsDialog::AlertSettingsDialog(
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     m_table->setMinimumHeight(110);
+    m_table->setWordWrap(false);
+    m_table->setMinimumWidth(460);
     for (const delivery::ChannelRow& row : delivery::ChannelRows()) {
         m_kind->addItem(
             ui::FromGbk(delivery::ChannelLabel(row.kind)),
@@ -97,7 +99,8 @@ AlertSettingsDialog::AlertSettingsDialog(
     m_address->setObjectName(QStringLiteral("渠道地址"));
     m_secret->setObjectName(QStringLiteral("渠道密钥"));
     m_secret->setEchoMode(QLineEdit::Password);
-    m_secret->setFixedWidth(150);
+    m_secret->setFixedWidth(130);
+    m_address->setMinimumWidth(280);
     // A pasted robot address names its kind by its host.
     connect(m_address, &QLineEdit::textChanged, this, [this](const QString& typed) {
         if (const auto kind = delivery::KindFromAddress(typed.trimmed().toStdString())) {
@@ -248,12 +251,22 @@ void AlertSettingsDialog::showTestOutcome(const delivery::WebhookOutcome& outcom
     } else {
         m_testLines.append(ui::FromGbk(outcome.channel) + Tr(t::kChannelNoteJoin) + said);
     }
-    bool failed = !outcome.delivered || m_result->property("failed").toBool();
     if (m_testLines.size() == 1) {
-        failed = !outcome.delivered;
+        m_result->setProperty("failed", !outcome.delivered);
+        m_result->setText(m_testLines.front());
+    } else {
+        // Several channels: each line in its own colour, red for a failure.
+        const QString failure = Tr(t::kWebhookGivenUp);
+        QStringList html;
+        for (const QString& line : m_testLines) {
+            const bool failed = line.contains(failure);
+            html.append(QStringLiteral("<span style=\"color:%1\">%2</span>")
+                            .arg(failed ? QStringLiteral("#d01010") : QStringLiteral("#17375e"),
+                                 line.toHtmlEscaped()));
+        }
+        m_result->setProperty("failed", false);
+        m_result->setText(html.join(QStringLiteral("<br>")));
     }
-    m_result->setProperty("failed", failed);
-    m_result->setText(m_testLines.join(QLatin1Char('\n')));
     m_result->style()->polish(m_result);
 }
 void AlertSettingsDialog::showSaveFailed() {

@@ -162,11 +162,13 @@ TEST_F(AlertCentreTest, SettingsDialogAddsTestsAndStoresChannels) {
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("超级按钮11")),
                       Qt::LeftButton);
     auto* result = dialog->findChild<QLabel*>(QStringLiteral("标签16"));
-    ASSERT_TRUE(waitFor([&] { return result->text().count(QLatin1Char('\n')) == 2; }))
+    ASSERT_TRUE(waitFor([&] { return result->text().count(QStringLiteral("<br>")) == 2; }))
         << result->text().toStdString();
     EXPECT_EQ(result->text(),
-              QStringLiteral("提醒网址：测试提醒已发送\n钉钉 1：测试提醒已发送\n"
-                             "飞书 2：提醒发送失败：对方拒收：code 19021（签名不对或时间戳过期）"));
+              QStringLiteral("<span style=\"color:#17375e\">提醒网址：测试提醒已发送</span><br>"
+                             "<span style=\"color:#17375e\">钉钉 1：测试提醒已发送</span><br>"
+                             "<span style=\"color:#d01010\">飞书 2：提醒发送失败：对方拒收："
+                             "code 19021（签名不对或时间戳过期）</span>"));
     if (const char* dir = std::getenv("QUORVEL_SCREENSHOT_DIR")) {
         QTest::qWait(300);
         dialog->grab().save(QString::fromUtf8(dir) + QStringLiteral("/alert-channels.png"));
