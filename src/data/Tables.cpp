@@ -55,14 +55,14 @@ auto readSequence(const fs::path& dir, TableId id, Work&& work)
 template <class Work> bool writeSequence(const fs::path& dir, TableId id, Work&& work) {
     std::lock_guard lock(TableLock());
     auto table = openTable(dir, id);
-    if (!table || !table->Begin(true)) {
+    if (!table) {
         return false;
     }
-    if (!std::forward<Work>(work)(*table)) {
-        table->Rollback();
+    ScopedTransaction transaction(*table, true);
+    if (!transaction.Began() || !std::forward<Work>(work)(*table)) {
         return false;
     }
-    return table->Commit();
+    return transaction.Commit();
 }
 
 bool inRange(RecordTable& table, std::int32_t number) {
