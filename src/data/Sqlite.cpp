@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
+
 namespace quorvel::data::sqlite {
 
 Statement::~Statement() {
@@ -171,6 +173,51 @@ std::string FileUri(const std::string& path, std::string_view query) {
         uri += query;
     }
     return uri;
+}
+
+namespace {
+
+std::mutex& levelLock() {
+    static std::mutex lock;
+    return lock;
+}
+std::string& levelForTest() {
+    static std::string level;
+    return level;
+}
+
+} // namespace
+
+std::string SynchronousPragma(std::string_view schema) {
+    std::string level = "EXTRA";
+    {
+        std::lock_guard lock(levelLock());
+        if (!levelForTest().empty())
+            level = levelForTest();
+    }
+    return "PRAGMA " + (schema.empty() ? std::string() : std::string(schema) + ".") +
+           "synchronous=" + level;
+}
+
+void SetSynchronousForTest(std::string_view level) {
+    std::lock_guard lock(levelLock());
+    levelForTest() = std::string(level);
+}
+
+bool OwnerOnly(const std::filesystem::path& file) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace,
+                    ec);
+    return !ec;
+}
+
+bool IsOpenToOthers(const std::filesystem::path& file) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const auto perms = fs::status(file, ec).permissions();
+    constexpr auto others = fs::perms::group_all | fs::perms::others_all;
+    return !ec && perms != fs::perms::unknown && (perms & others) != fs::perms::none;
 }
 
 std::string Quote(std::string_view text) {

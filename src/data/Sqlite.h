@@ -83,6 +83,22 @@ class Connection {
 // percent-encoded, and the given query (e.g. "mode=rw").
 std::string FileUri(const std::string& path, std::string_view query);
 
+// The durability setting every connection gives every file it writes, as a PRAGMA statement
+// (schema quoted, or empty for main). EXTRA: a commit in the rollback-journal mode ends by
+// deleting the journal, and only EXTRA syncs the directory after that deletion; under FULL a
+// power cut soon after a commit can bring the journal back, and the next open rolls the
+// committed transaction back. Multi-file commits stay atomic under either (the super-journal's
+// deletion is always synced).
+std::string SynchronousPragma(std::string_view schema = {});
+// Test seam: the level SynchronousPragma gives ("FULL" shows what EXTRA mends); empty restores.
+void SetSynchronousForTest(std::string_view level);
+
+// Readable and writable by the owner alone (POSIX permission bits; a no-op where there are
+// none). False when the bits could not be set.
+bool OwnerOnly(const std::filesystem::path& file);
+// Whether a group or other user may read or write the file.
+bool IsOpenToOthers(const std::filesystem::path& file);
+
 // A text as an SQL string literal.
 std::string Quote(std::string_view text);
 

@@ -122,7 +122,7 @@ bool attachJournal(RecordTable& table, const fs::path& dir) {
     return table.Prepare("ATTACH DATABASE " + sqlite::Quote(uri) + " AS " + kJournalSchema).run() &&
            IsJournalSchema(preparer(table), kJournalSchema) &&
            table.Prepare("PRAGMA " + kJournalSchema + ".journal_mode=DELETE").run() &&
-           table.Prepare("PRAGMA " + kJournalSchema + ".synchronous=FULL").run();
+           table.Prepare(sqlite::SynchronousPragma(kJournalSchema)).run();
 }
 
 DeliveredRecord decodeRecord(const std::vector<std::string>& v) {
