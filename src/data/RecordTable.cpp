@@ -345,10 +345,16 @@ bool RecordTable::Begin(bool write) {
 
 bool RecordTable::Commit() {
     if (m_connection->exec("COMMIT")) {
+        m_commitFailure.clear();
         return true;
     }
+    m_commitFailure = m_connection->lastReason();
     Rollback();
     return false;
+}
+
+std::string RecordTable::LastFailure() const {
+    return m_commitFailure.empty() ? m_connection->lastReason() : m_commitFailure;
 }
 
 void RecordTable::Rollback() {

@@ -105,6 +105,8 @@ class RecordTable {
     static void SetBeforeBeginForTest(std::function<void()> hook);
     bool Commit();
     void Rollback();
+    // Why the last write or commit failed, in a seller's words with SQLite's own.
+    std::string LastFailure() const;
 
     std::int32_t RecordCount();
     // One place on; after the last record the table stands past its end. False when already
@@ -180,6 +182,7 @@ class RecordTable {
     std::int64_t m_current = 0;
     bool m_pastEnd = true;
     std::uint64_t m_cursorSerial = 0; // the connection's transaction serial when the cursor was set
+    std::string m_commitFailure;      // kept across the rollback that follows a failed commit
 };
 
 } // namespace quorvel::data

@@ -129,6 +129,11 @@ std::string Connection::lastError() const {
     return m_db != nullptr ? sqlite3_errmsg(m_db) : "out of memory";
 }
 
+std::string Connection::lastReason() const {
+    const int code = m_db != nullptr ? sqlite3_errcode(m_db) : SQLITE_NOMEM;
+    return SellerWords(code) + " (" + lastError() + ")";
+}
+
 std::int64_t Connection::changes() const {
     return sqlite3_changes64(m_db);
 }
@@ -218,6 +223,32 @@ bool IsOpenToOthers(const std::filesystem::path& file) {
     const auto perms = fs::status(file, ec).permissions();
     constexpr auto others = fs::perms::group_all | fs::perms::others_all;
     return !ec && perms != fs::perms::unknown && (perms & others) != fs::perms::none;
+}
+
+std::string SellerWords(int code) {
+    switch (code & 0xFF) {
+    case SQLITE_FULL:
+        return "disk full";
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return "read-only: write protected";
+    case SQLITE_CANTOPEN:
+        return "cannot be opened: missing, or no permission";
+    case SQLITE_NOTADB:
+        return "not a Quorvel file";
+    case SQLITE_CORRUPT:
+        return "damaged";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return "in use by another program";
+    case SQLITE_IOERR:
+        return "disk error";
+    case SQLITE_NOMEM:
+        return "out of memory";
+    default:
+        return "failed";
+    }
 }
 
 std::string Quote(std::string_view text) {

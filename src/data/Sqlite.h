@@ -62,6 +62,9 @@ class Connection {
     // A cached statement; check ok() before use.
     Statement& prepare(const std::string& sql);
     std::string lastError() const;
+    // The last error in a seller's words with SQLite's own after them ("disk full (database or
+    // disk is full)").
+    std::string lastReason() const;
     std::int64_t changes() const;
     std::int64_t lastInsertId() const;
     bool inTransaction() const;
@@ -98,6 +101,9 @@ void SetSynchronousForTest(std::string_view level);
 bool OwnerOnly(const std::filesystem::path& file);
 // Whether a group or other user may read or write the file.
 bool IsOpenToOthers(const std::filesystem::path& file);
+
+// An SQLite result code in a seller's words: disk full, read-only, not a Quorvel file, ...
+std::string SellerWords(int code);
 
 // A text as an SQL string literal.
 std::string Quote(std::string_view text);

@@ -188,6 +188,7 @@ StockImport Tables::ImportStockCards(const std::vector<StockCard>& cards, Duplic
         return result;
     }
     if (!addCards(stock, cards, result.duplicates, result.stored) || !stock.Commit()) {
+        result.reason = stock.LastFailure();
         stock.Rollback();
         result.stored = 0;
         return result;

@@ -116,7 +116,8 @@ int ImportCards(const std::string& dataDirectory, const std::string& item, const
                                                 allowDuplicates ? data::DuplicatePolicy::Store
                                                                 : data::DuplicatePolicy::Skip);
     if (result.outcome != data::StockWrite::Done) {
-        err << "quorvel-tables: nothing stored: " << writeText(result.outcome) << "\n";
+        err << "quorvel-tables: nothing stored: " << writeText(result.outcome)
+            << (result.reason.empty() ? "" : ": " + result.reason) << "\n";
         return 1;
     }
     out << "stored " << result.stored << ", ";
