@@ -27,6 +27,7 @@
 #include <mutex>
 #include <set>
 #include <tuple>
+#include <utility>
 
 namespace quorvel::data {
 
@@ -440,6 +441,27 @@ std::optional<BackupFolder> LatestBackup(const fs::path& root) {
     if (folders.empty())
         return std::nullopt;
     return BackupFolder{folders.back(), *timeOfName(folders.back().filename().string())};
+}
+
+BackupSchedule::BackupSchedule(fs::path dataDirectory) : m_directory(std::move(dataDirectory)) {}
+
+std::optional<BackupResult> BackupSchedule::RunIfDue(std::time_t now) {
+    constexpr std::time_t kDay = 24 * 3600;
+    constexpr std::time_t kRetry = 3600;
+    if (m_lastFailure && now >= *m_lastFailure && now - *m_lastFailure < kRetry)
+        return std::nullopt;
+    const fs::path root = BackupRootOf(m_directory);
+    const auto latest = LatestBackup(root);
+    // A newest backup dated ahead of the clock by more than a day means the clock was wrong.
+    const bool due = !latest || now - latest->at >= kDay || latest->at - now >= kDay;
+    if (!m_lastFailure && !due)
+        return std::nullopt;
+    BackupResult result = TakeBackup(m_directory, root, now, BackupKeepOf(m_directory));
+    if (result.ok())
+        m_lastFailure.reset();
+    else
+        m_lastFailure = now;
+    return result;
 }
 
 fs::path ProgramClaimFile(const fs::path& dataDirectory) {

@@ -61,6 +61,20 @@ struct BackupResult {
 BackupResult TakeBackup(const std::filesystem::path& dataDirectory,
                         const std::filesystem::path& root, std::time_t now, int keep);
 
+// The daily backup of a running program: due when the newest backup in the chosen folder is a
+// day old or more, or there is none; after a failure, tried again an hour later, not at every
+// call. Not thread-safe: one caller (the delivery pass's worker).
+class BackupSchedule {
+  public:
+    explicit BackupSchedule(std::filesystem::path dataDirectory);
+    // Takes the backup when one is due; nullopt when none was.
+    std::optional<BackupResult> RunIfDue(std::time_t now);
+
+  private:
+    std::filesystem::path m_directory;
+    std::optional<std::time_t> m_lastFailure;
+};
+
 // The newest backup under root and its time; nullopt when there is none.
 struct BackupFolder {
     std::filesystem::path folder;

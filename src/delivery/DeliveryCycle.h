@@ -2,6 +2,7 @@
 // buyer and mark the order shipped. Qt-free; the window runs it through DeliveryScheduler.
 #pragma once
 
+#include "data/Backup.h"
 #include "data/Tables.h"
 #include "delivery/CardKeyAllotment.h"
 #include "delivery/FetchPort.h"
@@ -77,6 +78,9 @@ struct PassReport {
     // pass then takes nothing and sends nothing.
     std::string journalProblem;
     bool journalChanged = false; // some journal row changed: the journal page needs a refresh
+    // The daily backup, when one was due after the pass: nullopt when none was, its outcome
+    // otherwise (a failure is an alert until a backup works again).
+    std::optional<data::BackupResult> backup;
 };
 
 // What a pass reaches. Tests hand in fakes for the network and the IM client only.

@@ -173,6 +173,32 @@ TEST(Backup, APlaceThatTakesNoFolderIsAFailureThatSaysWhy) {
     EXPECT_TRUE(result.folder.empty());
 }
 
+TEST(Backup, TheDailyScheduleTakesOneADayAndRetriesAFailureHourly) {
+    DataDir dir;
+    data::BackupSchedule schedule(dir.path());
+    const auto first = schedule.RunIfDue(kNoon);
+    ASSERT_TRUE(first && first->ok());
+    EXPECT_EQ(first->folder.parent_path(), data::DefaultBackupRoot(dir.path()));
+    EXPECT_FALSE(schedule.RunIfDue(kNoon + 23 * 3600));
+    const auto next = schedule.RunIfDue(kNoon + 24 * 3600);
+    ASSERT_TRUE(next && next->ok());
+
+    // The chosen place cannot take a folder: a failure, tried again an hour later, not before.
+    const fs::path blocked = dir.path() / "blocked";
+    std::ofstream(blocked) << "x";
+    ASSERT_TRUE(data::OwnSettings(dir.path()).Write(data::kBackupDirKey, blocked.string()).ok());
+    const std::time_t later = kNoon + 48 * 3600;
+    const auto failed = schedule.RunIfDue(later);
+    ASSERT_TRUE(failed);
+    EXPECT_FALSE(failed->ok());
+    EXPECT_FALSE(schedule.RunIfDue(later + 1800));
+    fs::remove(blocked);
+    const auto retried = schedule.RunIfDue(later + 3600);
+    ASSERT_TRUE(retried);
+    EXPECT_TRUE(retried->ok()) << retried->reason;
+    EXPECT_EQ(retried->folder.parent_path(), blocked);
+}
+
 TEST(Restore, KeepsWhatWasDeliveredSinceAndNeverOffersItsKeysAgain) {
     DataDir dir;
     Shop shop(dir.path());
