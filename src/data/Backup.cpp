@@ -1,6 +1,7 @@
 #include "data/Backup.h"
 
 #include "data/DeliveryJournal.h"
+#include "data/JournalSql.h"
 #include "data/OwnSettings.h"
 #include "data/RecordTable.h"
 #include "data/ShippedTables.h"
@@ -255,14 +256,13 @@ std::optional<std::size_t> mergeJournal(const fs::path& staged, const fs::path& 
     sqlite::Connection db;
     if (!db.open(sqlite::FileUri(sqlite::Utf8Path(staged), "mode=rw"), false))
         return std::nullopt;
-    const PrepareStatement prepare = [&db](const std::string& sql) -> sqlite::Statement& {
-        return db.prepare(sql);
-    };
-    if (!IsJournalSchema(prepare, "\"main\"") ||
+    const journal_sql::PrepareStatement prepare =
+        [&db](const std::string& sql) -> sqlite::Statement& { return db.prepare(sql); };
+    if (!journal_sql::IsJournalSchema(prepare, "\"main\"") ||
         !db.exec("ATTACH DATABASE " +
                  sqlite::Quote(sqlite::FileUri(sqlite::Utf8Path(current), "mode=ro")) +
                  " AS cur") ||
-        !IsJournalSchema(prepare, "\"cur\"") || !db.begin(true))
+        !journal_sql::IsJournalSchema(prepare, "\"cur\"") || !db.begin(true))
         return std::nullopt;
     const auto both = [&](const std::string& table) {
         const auto mine = columnsOf(db, "main", table);

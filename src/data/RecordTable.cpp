@@ -343,24 +343,26 @@ bool RecordTable::Begin(bool write) {
     return m_connection->begin(write);
 }
 
-bool RecordTable::Commit() {
+bool RecordTable::Commit(SqliteFailure* why) {
     if (m_connection->exec("COMMIT")) {
-        m_commitFailure.clear();
         return true;
     }
-    m_commitFailure = m_connection->lastReason();
+    if (why != nullptr) {
+        *why = LastFailure();
+    }
     Rollback();
     return false;
-}
-
-std::string RecordTable::LastFailure() const {
-    return m_commitFailure.empty() ? m_connection->lastReason() : m_commitFailure;
 }
 
 void RecordTable::Rollback() {
     if (m_connection->inTransaction()) {
         m_connection->exec("ROLLBACK");
     }
+}
+
+SqliteFailure RecordTable::LastFailure() const {
+    return {m_connection->lastErrorCode(), m_connection->lastError(),
+            m_connection->lastSystemError()};
 }
 
 std::int32_t RecordTable::RecordCount() {

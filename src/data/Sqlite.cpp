@@ -134,6 +134,14 @@ std::string Connection::lastReason() const {
     return SellerWords(code) + " (" + lastError() + ")";
 }
 
+int Connection::lastErrorCode() const {
+    return m_db != nullptr ? sqlite3_extended_errcode(m_db) : SQLITE_NOMEM;
+}
+
+int Connection::lastSystemError() const {
+    return m_db != nullptr ? sqlite3_system_errno(m_db) : 0;
+}
+
 std::int64_t Connection::changes() const {
     return sqlite3_changes64(m_db);
 }

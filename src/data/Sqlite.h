@@ -65,6 +65,10 @@ class Connection {
     // The last error in a seller's words with SQLite's own after them ("disk full (database or
     // disk is full)").
     std::string lastReason() const;
+    // The extended result code of the last failed call (SQLITE_FULL, SQLITE_READONLY_..., ...).
+    int lastErrorCode() const;
+    // The operating system's error number behind the last failed file access (ENOSPC, ...).
+    int lastSystemError() const;
     std::int64_t changes() const;
     std::int64_t lastInsertId() const;
     bool inTransaction() const;

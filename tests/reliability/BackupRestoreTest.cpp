@@ -4,6 +4,7 @@
 // is refused; the data files are the owner's alone.
 #include "ReliabilitySupport.h"
 
+#include "data/Allotment.h"
 #include "data/Backup.h"
 #include "data/CsvExport.h"
 #include "data/DeliveryJournal.h"
@@ -33,7 +34,7 @@ std::string cardNumber(int i) {
 // Keys, orders and their allotment, with the ledger the invariant check needs.
 class Shop {
   public:
-    explicit Shop(const fs::path& dir) : m_tables(dir) {}
+    explicit Shop(const fs::path& dir) : m_dir(dir), m_tables(dir) {}
     crashtest::Ledger ledger;
 
     void stock(int first, int last) {
@@ -60,23 +61,24 @@ class Shop {
         row.buyerNick = o.buyer;
         row.quantity = o.quantity;
         row.attempts = 1;
-        const data::JournalEntry entry{row, {1, "allotted", ""}};
-        const auto cards = m_tables.TakeStockCards(
-            o.item, o.quantity,
+        const data::JournalEntry entry{row, {1, data::JournalEventKind::Allotted, ""}};
+        const auto taken = data::TakeStockCards(
+            m_dir, o.number, o.item, o.quantity,
             [&](const data::StockCard& c) {
                 return data::DeliveredRecord{
                     o.item,       o.number,       o.buyer, std::to_string(o.quantity),
                     c.cardNumber, c.cardPassword, "",      "2026-12-13 02:00:00"};
             },
-            o.number, &entry);
+            entry);
         std::vector<std::string> numbers;
-        for (const auto& c : cards.value_or(std::vector<data::StockCard>{}))
+        for (const auto& c : taken.cards)
             numbers.push_back(c.cardNumber);
         return numbers;
     }
     data::Tables& tables() { return m_tables; }
 
   private:
+    fs::path m_dir;
     data::Tables m_tables;
 };
 
@@ -214,7 +216,7 @@ TEST(Restore, KeepsWhatWasDeliveredSinceAndNeverOffersItsKeysAgain) {
     data::JournalOrder messaged = *row;
     messaged.state = data::JournalState::Messaged;
     messaged.updatedAt = 2;
-    ASSERT_TRUE(journal.Update(*row, messaged, {2, "handed-over", ""}));
+    ASSERT_TRUE(journal.Update(*row, messaged, {{2, data::JournalEventKind::HandedOver, ""}}));
 
     const auto restored =
         data::RestoreBackup(backup.folder, dir.path(), dir.path() / "before-restore", kNoon + 60);

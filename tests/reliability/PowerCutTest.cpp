@@ -10,6 +10,7 @@
 
 #include "InvariantCheck.h"
 
+#include "data/Allotment.h"
 #include "data/DeliveryJournal.h"
 #include "data/ShippedTables.h"
 #include "data/Sqlite.h"
@@ -45,10 +46,14 @@ int rank(JournalState state) {
     }
 }
 
+std::string shown(const data::JournalOrder& row) {
+    return std::string(data::JournalStateKey(row.state)) + (row.consigned ? " (consigned)" : "");
+}
+
 // One run of operations on a data directory, keeping the ledger and what was acknowledged.
 class Workload {
   public:
-    explicit Workload(const fs::path& dir) : m_tables(dir), m_journal(dir) {}
+    explicit Workload(const fs::path& dir) : m_dir(dir), m_tables(dir), m_journal(dir) {}
 
     crashtest::Ledger ledger;
     std::set<std::string> allotted;                 // orders whose allotment returned keys
@@ -92,9 +97,9 @@ class Workload {
         row.quantity = quantity;
         row.attempts = 1;
         row.createdAt = row.updatedAt = m_orders;
-        const data::JournalEntry entry{row, {m_orders, "allotted", ""}};
-        const auto taken = m_tables.TakeStockCards(
-            item, quantity,
+        const data::JournalEntry entry{row, {m_orders, data::JournalEventKind::Allotted, ""}};
+        const auto taken = data::TakeStockCards(
+            m_dir, number, item, quantity,
             [&](const data::StockCard& card) {
                 return data::DeliveredRecord{item,
                                              number,
@@ -105,23 +110,31 @@ class Workload {
                                              "",
                                              "2026-12-13 02:00:00"};
             },
-            number, &entry);
-        if (taken) {
+            entry);
+        if (taken.taken()) {
             allotted.insert(number);
             rows[number] = row;
         }
     }
-    // The journal's next step for the oldest order not yet shipped.
+    // The journal's next step for the oldest order not yet shipped: handed over, consigned,
+    // shipped.
     void advance() {
         for (auto& [number, row] : rows) {
             if (row.state == JournalState::Shipped)
                 continue;
             data::JournalOrder after = row;
-            after.state = row.state == JournalState::Allotted ? JournalState::Messaged
-                                                              : JournalState::Shipped;
-            after.consigned = after.state == JournalState::Shipped;
             after.updatedAt = row.updatedAt + 1;
-            if (m_journal.Update(row, after, {after.updatedAt, "step", ""}))
+            auto event = data::JournalEventKind::HandedOver;
+            if (row.state == JournalState::Allotted) {
+                after.state = JournalState::Messaged;
+            } else if (!row.consigned) {
+                after.consigned = true;
+                event = data::JournalEventKind::Consigned;
+            } else {
+                after.state = JournalState::Shipped;
+                event = data::JournalEventKind::Shipped;
+            }
+            if (m_journal.Update(row, after, {{after.updatedAt, event, ""}}))
                 row = after;
             return;
         }
@@ -143,9 +156,8 @@ class Workload {
             }
             const data::JournalOrder& now = **found;
             if (rank(now.state) < rank(row.state) || now.consigned != row.consigned)
-                lost.push_back("journal of " + number + " went back from " +
-                               std::string(data::JournalStateKey(row.state)) + " to " +
-                               std::string(data::JournalStateKey(now.state)));
+                lost.push_back("journal of " + number + " went back from " + shown(row) + " to " +
+                               shown(now));
         }
         return lost;
     }
@@ -166,6 +178,7 @@ class Workload {
             ledger.uncertain.erase(card.cardNumber);
     }
 
+    fs::path m_dir;
     data::Tables m_tables;
     data::DeliveryJournal m_journal;
     int m_cards = 0;
