@@ -213,8 +213,8 @@ TEXTS = [
     # --- page 2 ---
     ("ChooserLabel", "发货宝贝："),
     ("EntryPanelHeader", " 卡密入库设置"),
-    ("CardHint", " → 在此处输入需要添加入库的卡密以及卡号" + CR + "格式：" + CR + "卡密 卡号" + CR
-     + "卡密1 卡号1" + CR + "卡密2 卡密2" + CR + "注：就算没有卡密，也要填0"),
+    ("CardHint", " → 在此处输入需要添加入库的卡号以及卡密" + CR + "格式：" + CR + "卡号 卡密" + CR
+     + "卡号1 卡密1" + CR + "卡号2 卡密2" + CR + "注：就算没有卡密，也要填0"),
     ("AddStockButton", "增加入库"),
     ("StockPanelHeader", " 库存卡密管理"),
     ("StockColumnNumber", "卡号"),
@@ -270,9 +270,7 @@ TEXTS = [
     ("RefusedUnreadable", "无法读取这个文件，未导入任何卡密。"),
     ("RefusedTooLarge", "文件超过 100 MB，未导入任何卡密。"),
     ("RefusedBinary", "这不是文本文件，未导入任何卡密。"),
-    ("RefusedNotText", " 行既不是 UTF-8 也不是 GBK 文本，未导入任何卡密。"),
     ("RefusedLineTooLong", " 行超过 4 KB，未导入任何卡密。"),
-    ("RefusedFieldTooLong", " 行的卡号或卡密超过字段长度，未导入任何卡密。"),
     ("NoCardsInFile", "文件中没有可入库的卡密。"),
     ("ChooseItemFirst", "请先选择发货宝贝。"),
     ("StockCannotOpen", "库存卡密表无法打开，未入库任何卡密。"),
@@ -366,6 +364,24 @@ TEXTS = [
     ("SettingsSaveFailed", "提醒设置保存失败：配置.edb 无法写入"),
     ("StockCountHead", "库存："),
     ("WatchColumnStock", "库存"),
+    # --- the one card-line reader: why a line is refused, what the preview says ---
+    ("NotTextLine", "既不是 UTF-8 也不是 GBK 文本"),
+    ("MixedEncodingLine", "同一行中混有 UTF-8 和 GBK 两种编码"),
+    ("ControlBytesLine", "含有控制字符"),
+    ("TooManyPiecesLine", "多于卡号和卡密两段，无法确定哪段是卡号、哪段是卡密"),
+    ("BadQuotesLine", "引号不成对"),
+    ("ColumnCountLine", "列数与表头不符"),
+    ("FieldTooLongLine", "卡号或卡密超过字段长度"),
+    ("OtherItemLine", "属于另一个宝贝"),
+    ("EncodingMixed", "UTF-8 与 GBK 混合（每行按其自身的编码读取）"),
+    ("PreviewPasted", "来源：粘贴的文本"),
+    ("PreviewLayout", "格式："),
+    ("LayoutPlain", "每行一张，卡号与卡密之间用分隔符隔开"),
+    ("LayoutHeader", "按表头的列读取"),
+    ("LayoutStockExport", "本程序导出的库存卡密"),
+    ("LayoutDeliveredExport", "本程序导出的已发卡密"),
+    ("PreviewNumberOnly", "其中只有卡号（卡密存为 0）："),
+    ("NoCardsInEntry", "输入中没有可入库的卡密。"),
 ]
 
 

@@ -1,6 +1,5 @@
 #include "catalogue/StockPage.h"
 
-#include "catalogue/CardEntry.h"
 #include "catalogue/EditHint.h"
 #include "catalogue/StockEdit.h"
 #include "catalogue/StockImport.h"
@@ -59,13 +58,24 @@ StockPage::StockPage(const CatalogueWidgets& widgets, data::Tables& tables,
 }
 
 void StockPage::LoadItemChooser() {
+    // The seller's choice outlives the reload (a pass that delivered, an edit of the watch list):
+    // the next 增加入库 must not find the chooser emptied behind the seller's back.
+    const std::optional<std::string> chosen = ChosenItem();
     m_names = m_tables.ReadItemNames();
     QComboBox* chooser = m_widgets.itemChooser;
     chooser->clear();
     for (const std::string& name : m_names) {
         chooser->addItem(ui::FromGbk(name));
     }
-    chooser->setCurrentIndex(-1);
+    int index = -1;
+    if (chosen) {
+        const auto found = std::find(m_names.begin(), m_names.end(), *chosen);
+        index = found == m_names.end() ? -1 : static_cast<int>(found - m_names.begin());
+    }
+    chooser->setCurrentIndex(index);
+    if (chosen && index < 0) {
+        LoadStockList(); // the item is gone: its cards are no longer shown as if chosen
+    }
 }
 
 void StockPage::LoadStockList() {
@@ -100,11 +110,8 @@ void StockPage::addCards() {
     if (m_hint->Showing()) {
         return;
     }
-    // One transaction for the whole entry: ten thousand lines are stored at once, or not at all.
-    // Cards already in stock or delivered are left out and listed in a box.
-    const std::vector<data::StockCard> cards =
-        CardsFromEntry(ui::ToGbk(m_hint->Text()), chosenItem());
-    if (!cards.empty() && !m_import->StorePasted(cards)) {
+    // The paste goes through the file import's reader and preview, stored in one transaction.
+    if (!m_import->ImportPaste(m_hint->Text())) {
         return; // nothing stored: the seller's text stays in the box
     }
     LoadStockList();

@@ -30,7 +30,7 @@ class StockPage : public QObject {
     StockPage(const CatalogueWidgets& widgets, data::Tables& tables, platform::Dialogs& dialogs,
               QObject* parent);
 
-    // The names of all watched items, none chosen.
+    // The names of all watched items; the chosen item stays chosen while it exists.
     void LoadItemChooser();
     // The cards of the chosen item (of the empty name when none is chosen).
     void LoadStockList();

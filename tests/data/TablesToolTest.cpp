@@ -109,16 +109,35 @@ TEST(QuorvelTablesTool, ImportPrintsCountsButNoKeyAndExportWritesCsv) {
     testing::WriteBytes(dir / "bad.txt", "A1 P1\nA2 \x81\x20\n");
     const ToolRun bad =
         tool("import '" + data.string() + "' x '" + (dir / "bad.txt").string() + "'", {});
-    EXPECT_EQ(bad.exitCode, 1);
-    EXPECT_NE(bad.out.find("nothing stored: line 2 is neither UTF-8 nor GBK"), std::string::npos)
+    // The line that is neither encoding is refused by its number; the readable one is stored.
+    EXPECT_EQ(bad.exitCode, 0) << bad.out;
+    EXPECT_NE(bad.out.find("unreadable: line 2: neither UTF-8 nor GBK"), std::string::npos)
         << bad.out;
-    EXPECT_TRUE(tables.ReadStockCards("x").empty());
+    EXPECT_EQ(tables.ReadStockCards("x").size(), 1u);
 
     const auto out = dir / "stock.csv";
     const ToolRun exported = tool("export '" + TableFile(data, TableId::Stock).string() + "'", out);
     EXPECT_EQ(exported.exitCode, 0) << exported.out;
-    EXPECT_NE(exported.out.find("exported 5 records"), std::string::npos) << exported.out;
+    EXPECT_NE(exported.out.find("exported 6 records"), std::string::npos) << exported.out;
     EXPECT_EQ(testing::ReadBytes(out).substr(0, 3), "\xEF\xBB\xBF");
+
+    // The export imports back exactly into another data directory: the rows of 月卡 under 月卡,
+    // the rows of the other items listed and left out.
+    const auto again = dir.path() / "again";
+    ASSERT_EQ(tool("create", again).exitCode, 0);
+    const ToolRun back =
+        tool("import '" + again.string() + "' 月卡 '" + out.string() + "' --allow-duplicates", {});
+    EXPECT_EQ(back.exitCode, 0) << back.out;
+    EXPECT_NE(back.out.find("belongs to another item"), std::string::npos) << back.out;
+    const auto cardsOf = [](const std::vector<StockCard>& cards) {
+        std::vector<std::pair<std::string, std::string>> pairs;
+        for (const StockCard& c : cards) {
+            pairs.emplace_back(c.cardNumber, c.cardPassword);
+        }
+        return pairs;
+    };
+    EXPECT_EQ(cardsOf(Tables(again).ReadStockCards("\xD4\xC2\xBF\xA8")),
+              cardsOf(tables.ReadStockCards("\xD4\xC2\xBF\xA8")));
 }
 
 } // namespace
