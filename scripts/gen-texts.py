@@ -382,6 +382,17 @@ TEXTS = [
     ("LayoutDeliveredExport", "本程序导出的已发卡密"),
     ("PreviewNumberOnly", "其中只有卡号（卡密存为 0）："),
     ("NoCardsInEntry", "输入中没有可入库的卡密。"),
+    ("IntervalInvalid", "扫描间隔无效：请填写正整数秒数，自动发货未开启"),
+    ("EmptyItemName", "宝贝名称不能为空，没有修改。"),
+    ("DeleteButton", "删除"),
+    ("DeleteItemsTitle", "删除商品"),
+    ("DeleteItemsHead", "确定删除选中的 "),
+    ("DeleteItemsMiddle", " 个商品吗？它们的 "),
+    ("DeleteItemsTail", " 张库存卡密将一并删除，无法恢复。"),
+    ("DeleteItemsFailed", "删除失败：监控宝贝或库存卡密表无法写入，没有删除任何内容。"),
+    ("DeleteStockTitle", "删除库存"),
+    ("DeleteStockHead", "确定删除选中的 "),
+    ("DeleteStockTail", " 张库存卡密吗？删除后无法恢复。"),
 ]
 
 

@@ -5,6 +5,8 @@
 #include "catalogue/StockImport.h"
 #include "catalogue/StockModel.h"
 #include "data/Tables.h"
+#include "platform/Ports.h"
+#include "text/Gbk.h"
 #include "text/Texts.h"
 #include "ui/QtText.h"
 
@@ -23,7 +25,8 @@ namespace quorvel::catalogue {
 
 StockPage::StockPage(const CatalogueWidgets& widgets, data::Tables& tables,
                      platform::Dialogs& dialogs, QObject* parent)
-    : QObject(parent), m_widgets(widgets), m_tables(tables), m_model(new StockModel(this)),
+    : QObject(parent), m_widgets(widgets), m_tables(tables), m_dialogs(dialogs),
+      m_model(new StockModel(this)),
       m_hint(new EditHint(widgets.cardEntry, ui::Tr(text::kCardHint), this)),
       m_import(new StockImport(
           widgets.cardEntry, tables, dialogs, [this] { return ChosenItem(); },
@@ -128,9 +131,18 @@ void StockPage::deleteSelectedCards() {
     for (const QModelIndex& row : rows) {
         ids.push_back(m_model->CardAt(row.row()).id);
     }
-    // By stable id: the delivery worker may have taken cards since the list was loaded, which
-    // moves the record numbers but never the ids.
     if (!ids.empty()) {
+        const std::string question = std::string(text::kDeleteStockHead.gbk) +
+                                     text::IntToText(std::ssize(ids)) +
+                                     std::string(text::kDeleteStockTail.gbk);
+        const auto choice = m_dialogs.AskChoice(
+            question, text::kDeleteStockTitle.gbk, platform::DialogIcon::Question,
+            {std::string(text::kDeleteButton.gbk), std::string(text::kCancelButton.gbk)});
+        if (choice != 0u) {
+            return;
+        }
+        // By stable id: the delivery worker may have taken cards since the list was loaded,
+        // which moves the record numbers but never the ids.
         m_tables.MarkStockCardsById(ids);
     }
     m_tables.PurgeStock();

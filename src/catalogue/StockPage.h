@@ -47,6 +47,7 @@ class StockPage : public QObject {
 
     CatalogueWidgets m_widgets;
     data::Tables& m_tables;
+    platform::Dialogs& m_dialogs;
     StockModel* m_model;
     EditHint* m_hint;
     StockImport* m_import;

@@ -59,4 +59,12 @@ class OwnSettings {
     std::filesystem::path m_file;
 };
 
+// The prefix of one watched item's choices: "item." + its name (GBK bytes) + ".".
+std::string ItemSettingsPrefix(std::string_view itemName);
+
+// Moves every choice of one item to its new name, or removes them when there is none (the item
+// was deleted): all in one transaction. Nothing is written when the item has no choices.
+[[nodiscard]] OwnSettingsResult MoveItemSettings(OwnSettings& settings, std::string_view oldName,
+                                                 std::optional<std::string_view> newName);
+
 } // namespace quorvel::data

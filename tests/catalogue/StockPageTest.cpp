@@ -165,6 +165,14 @@ TEST_F(StockPageTest, DeleteRemovesExactlyTheSelectedCards) {
     ASSERT_EQ(listedNumbers(), (std::vector<std::string>{"c1", "c2", "c3", "c4", "c5"}));
     clickRow(widgets.stockList, 1);
     clickRow(widgets.stockList, 3, Qt::ControlModifier);
+    // Asked first, naming how many keys go; Cancel keeps them all.
+    dialogs.choices.push_back(1u);
+    click(widgets.deleteStockButton);
+    ASSERT_EQ(dialogs.choiceTexts.size(), 1u);
+    EXPECT_EQ(dialogs.choiceTexts[0], std::string(text::kDeleteStockHead.gbk) + "2" +
+                                          std::string(text::kDeleteStockTail.gbk));
+    EXPECT_EQ(cardNumbers("item").size(), 5u);
+    dialogs.choices.push_back(0u);
     click(widgets.deleteStockButton);
     EXPECT_EQ(cardNumbers("item"), (std::vector<std::string>{"c1", "c3", "c5"}));
     EXPECT_EQ(listedNumbers(), (std::vector<std::string>{"c1", "c3", "c5"}));
@@ -182,6 +190,7 @@ TEST_F(StockPageTest, DeleteAfterTheWorkerTookACardKeepsToTheSelection) {
                                      card.cardPassword, "",  "t"};
     });
     ASSERT_TRUE(taken);
+    dialogs.choices.push_back(0u);
     click(widgets.deleteStockButton);
     EXPECT_EQ(cardNumbers("item"), (std::vector<std::string>{"c2", "c4"}));
     EXPECT_EQ(listedNumbers(), (std::vector<std::string>{"c2", "c4"}));
