@@ -393,6 +393,15 @@ TEXTS = [
     ("DeleteStockTitle", "删除库存"),
     ("DeleteStockHead", "确定删除选中的 "),
     ("DeleteStockTail", " 张库存卡密吗？删除后无法恢复。"),
+    ("SharedKeysCheck", "同一卡密可发给多个买家"),
+    ("SharedKeysSaveFailed", "无法保存这个选择：程序设置.db 无法写入。"),
+    ("StockDeliveredHead", "，其中已发出过 "),
+    ("StockDeliveredTail", " 张（不会再发）"),
+    ("QuantityInvalid", "购买数量无法读取（不是 1 到 10000 之间的整数），没有发卡"),
+    ("BuyerNickEmpty", "买家旺旺为空，没有发卡"),
+    ("OrderTwiceOnPage", "同一订单号在待发货列表中出现两次，没有发卡"),
+    ("QuantityChanged", "发货后购买数量变了，没有再发卡"),
+    ("ReusedKeysSkipped", "库存中有已发给其他订单的卡密，已跳过，没有再发"),
 ]
 
 

@@ -2,6 +2,7 @@
 
 #include "catalogue/StockMessages.h"
 #include "data/CardFile.h"
+#include "data/OwnSettings.h"
 #include "data/ShippedTables.h"
 #include "data/Tables.h"
 #include "platform/Ports.h"
@@ -120,7 +121,14 @@ bool StockImport::previewAndStore(data::CardFile file, const std::string& source
     // The preview's duplicates; the store checks again in its own transaction.
     const data::StockImport check =
         m_tables.ImportStockCards(cards, data::DuplicatePolicy::CheckOnly);
+    // "仍然入库" stores what is already in stock again, never a key already delivered, unless the
+    // seller chose for this item that one key goes to many buyers.
+    const bool shared = data::ItemSharesKeys(data::OwnSettings(m_tables.Directory()), *item);
     if (check.outcome == data::StockWrite::DeliveredUnavailable) {
+        if (!shared) {
+            showProblem(WriteProblemText(check.outcome));
+            return false;
+        }
         return askUnchecked() && finishImport(file, cards, data::DuplicatePolicy::Store);
     }
     if (check.outcome != data::StockWrite::Done) {
@@ -139,7 +147,9 @@ bool StockImport::previewAndStore(data::CardFile file, const std::string& source
         return false;
     }
     return finishImport(file, cards,
-                        *choice == 0 ? data::DuplicatePolicy::Skip : data::DuplicatePolicy::Store);
+                        *choice == 0 ? data::DuplicatePolicy::Skip
+                        : shared     ? data::DuplicatePolicy::Store
+                                     : data::DuplicatePolicy::StoreUndelivered);
 }
 
 bool StockImport::finishImport(const data::CardFile& file,

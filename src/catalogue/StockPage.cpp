@@ -4,6 +4,7 @@
 #include "catalogue/StockEdit.h"
 #include "catalogue/StockImport.h"
 #include "catalogue/StockModel.h"
+#include "data/OwnSettings.h"
 #include "data/Tables.h"
 #include "platform/Ports.h"
 #include "text/Gbk.h"
@@ -20,6 +21,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
+#include <utility>
 
 namespace quorvel::catalogue {
 
@@ -82,7 +85,13 @@ void StockPage::LoadItemChooser() {
 }
 
 void StockPage::LoadStockList() {
-    m_model->Reset(m_tables.ReadStockCards(chosenItem()));
+    const std::string item = chosenItem();
+    // Keys already delivered stay in the list, greyed: the allotment will not send them again.
+    std::set<std::int64_t> delivered;
+    if (!data::ItemSharesKeys(data::OwnSettings(m_tables.Directory()), item)) {
+        delivered = m_tables.DeliveredStockIds(item).value_or(std::set<std::int64_t>{});
+    }
+    m_model->Reset(m_tables.ReadStockCards(item), std::move(delivered));
 }
 
 void StockPage::ShowCardHint() {

@@ -79,6 +79,10 @@ WatchListPage::WatchListPage(const CatalogueWidgets& widgets, data::Tables& tabl
     connect(m_widgets.needsCardsCheck, &QCheckBox::clicked, this, [this](bool checked) {
         saveSelected([checked](data::WatchedItem& item) { item.needsCards = checked; });
     });
+    if (m_widgets.sharedKeysCheck != nullptr) {
+        connect(m_widgets.sharedKeysCheck, &QCheckBox::clicked, this,
+                [this](bool checked) { saveSharedKeys(checked); });
+    }
     m_widgets.noteEdit->installEventFilter(this);
     m_widgets.limitEdit->installEventFilter(this);
 }
@@ -254,6 +258,28 @@ void WatchListPage::showSelected(bool keepTyping) {
                                           : QString());
     }
     m_widgets.needsCardsCheck->setChecked(item && item->needsCards);
+    if (m_widgets.sharedKeysCheck != nullptr) {
+        m_widgets.sharedKeysCheck->setChecked(
+            item && data::ItemSharesKeys(data::OwnSettings(m_tables.Directory()), item->name));
+    }
+}
+
+void WatchListPage::saveSharedKeys(bool checked) {
+    const std::optional<int> row = selectedRow();
+    if (!row) {
+        m_widgets.sharedKeysCheck->setChecked(false);
+        return;
+    }
+    const std::string& name = m_items[static_cast<size_t>(*row)].name;
+    data::OwnSettings settings(m_tables.Directory());
+    const data::OwnSettingsResult saved = checked
+                                              ? settings.Write(data::SharedKeysKey(name), "1")
+                                              : settings.Remove(data::SharedKeysKey(name));
+    if (!saved.ok()) {
+        m_dialogs.ShowMessage(text::kSharedKeysSaveFailed.gbk, text::kErrorTitle.gbk,
+                              platform::DialogIcon::Error);
+        m_widgets.sharedKeysCheck->setChecked(data::ItemSharesKeys(settings, name));
+    }
 }
 
 void WatchListPage::saveSelected(const std::function<void(data::WatchedItem&)>& change) {

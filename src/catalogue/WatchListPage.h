@@ -50,6 +50,8 @@ class WatchListPage : public QObject {
     // Per-item choices (OwnSettings "item.<name>.") follow a rename and go with a delete.
     void moveItemSettings(const std::string& oldName, const std::string& newName);
     void removeItemSettings(const std::string& name);
+    // The selected item's "one key to many buyers" choice, stored at once.
+    void saveSharedKeys(bool checked);
     // Reads the selected item, lets `change` alter one field, writes it back and refreshes.
     void saveSelected(const std::function<void(data::WatchedItem&)>& change);
     std::optional<int> selectedRow() const;

@@ -208,6 +208,14 @@ std::string ItemSettingsPrefix(std::string_view itemName) {
     return prefix;
 }
 
+std::string SharedKeysKey(std::string_view itemName) {
+    return ItemSettingsPrefix(itemName) + std::string(kSharedKeysChoice);
+}
+
+bool ItemSharesKeys(const OwnSettings& settings, std::string_view itemName) {
+    return settings.Read(SharedKeysKey(itemName)) == "1";
+}
+
 OwnSettingsResult MoveItemSettings(OwnSettings& settings, std::string_view oldName,
                                    std::optional<std::string_view> newName) {
     const std::string from = ItemSettingsPrefix(oldName);

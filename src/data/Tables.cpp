@@ -373,6 +373,37 @@ void Tables::RenameItemStock(std::string_view oldName, std::string_view newName)
     });
 }
 
+std::optional<std::set<std::int64_t>> Tables::DeliveredStockIds(std::string_view itemName) const {
+    std::lock_guard lock(TableLock());
+    auto stock = openTable(m_directory, TableId::Stock);
+    if (!stock) {
+        return std::nullopt;
+    }
+    auto delivered = stock->Attach(TableFile(m_directory, TableId::Delivered));
+    if (!delivered || !HasShippedFields(*delivered, TableId::Delivered) || !stock->Begin(false)) {
+        return std::nullopt;
+    }
+    // A join, not a subquery per card: SQLite builds one transient index for it, so a stock and
+    // a delivered table of 100,000 rows each are read once each.
+    auto& q = stock->Prepare("SELECT DISTINCT s.id FROM " + stock->Records() + " AS s JOIN " +
+                             delivered->Records() +
+                             " AS d ON d.f5 = s.f2 AND d.f6 = s.f3 WHERE s.f1 = ? AND "
+                             "s.deleted = 0");
+    std::set<std::int64_t> ids;
+    if (q.ok()) {
+        q.bindBlob(1, itemName);
+        while (q.row()) {
+            ids.insert(q.integer(0));
+        }
+    }
+    const bool failed = !q.ok() || q.failed();
+    stock->Commit();
+    if (failed) {
+        return std::nullopt;
+    }
+    return ids;
+}
+
 std::optional<std::int64_t> Tables::CountStockCards(std::string_view itemName) const {
     return readSequence(
         m_directory, TableId::Stock, [&](RecordTable& t) -> std::optional<std::int64_t> {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -80,6 +81,10 @@ class Tables {
     // change that makes it a duplicate; Gone when the card has left the stock.
     StockEdit ModifyStockCard(std::int64_t id, const std::optional<std::string>& cardNumber,
                               const std::optional<std::string>& cardPassword);
+    // The ids of the item's cards in stock whose number and password are both in 已发卡密:
+    // keys the allotment will not send again (unless the item shares keys). nullopt when
+    // either table cannot be opened.
+    std::optional<std::set<std::int64_t>> DeliveredStockIds(std::string_view itemName) const;
     // Cards of the item in stock; nullopt when the table cannot be opened.
     std::optional<std::int64_t> CountStockCards(std::string_view itemName) const;
     // Cards in stock per item name, from one grouped query; an item without cards is absent.

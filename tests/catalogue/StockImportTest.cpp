@@ -2,6 +2,7 @@
 // or dropped on the entry box, the two edit buttons by stable id, and the exports.
 #include "CatalogueFixture.h"
 
+#include "data/OwnSettings.h"
 #include "data/TextEncoding.h"
 #include "support/TempDir.h"
 #include "text/Texts.h"
@@ -91,6 +92,17 @@ TEST_F(StockImportTest, APasteIsPreviewedAndLeavesDuplicatesOut) {
     EXPECT_EQ(stock(), (Cards{{"N1", "n1"}, {"N1", "n1"}, {"S1", "s1"}}));
     EXPECT_EQ(widgets.stockList->model()->rowCount(), 3);
     EXPECT_TRUE(says(dialogs.messages.back().text, gbk("已入库 2 张卡密。")));
+
+    // A key already delivered is not stored again by "仍然入库" (before, it then went to a second
+    // buyer), unless the seller chose for this item that one key goes to many buyers.
+    dialogs.choices.push_back(1u);
+    paste(QStringLiteral("D1 d1\nN3 n3"));
+    EXPECT_EQ(stock(), (Cards{{"N1", "n1"}, {"N1", "n1"}, {"S1", "s1"}, {"N3", "n3"}}));
+    EXPECT_TRUE(says(dialogs.messages.back().text, gbk("已入库 1 张卡密。重复 1 张，未入库：")));
+    ASSERT_TRUE(data::OwnSettings(dir()).Write(data::SharedKeysKey("item"), "1").ok());
+    dialogs.choices.push_back(1u);
+    paste(QStringLiteral("D1 d1"));
+    EXPECT_EQ(stock().back(), (std::pair<std::string, std::string>{"D1", "d1"}));
 }
 
 TEST_F(StockImportTest, AReadOnlyStockSaysSoAndKeepsTheSellersText) {
@@ -104,8 +116,14 @@ TEST_F(StockImportTest, AReadOnlyStockSaysSoAndKeepsTheSellersText) {
     EXPECT_EQ(widgets.cardEntry->toPlainText(), QStringLiteral("K1 P1"));
 }
 
-TEST_F(StockImportTest, WithoutDeliveredRecordsTheSellerMayStoreUnchecked) {
+TEST_F(StockImportTest, WithoutDeliveredRecordsOnlyASharedKeysItemMayStoreUnchecked) {
     std::filesystem::remove(data::TableFile(dir(), data::TableId::Delivered));
+    paste(QStringLiteral("K1 P1"));
+    EXPECT_TRUE(stock().empty());
+    EXPECT_EQ(dialogs.messages.back().text, t::kDeliveredUnavailable.gbk);
+    EXPECT_EQ(widgets.cardEntry->toPlainText(), QStringLiteral("K1 P1"));
+
+    ASSERT_TRUE(data::OwnSettings(dir()).Write(data::SharedKeysKey("item"), "1").ok());
     dialogs.choices.push_back(1u); // 取消
     paste(QStringLiteral("K1 P1"));
     EXPECT_TRUE(stock().empty());

@@ -160,7 +160,7 @@ TEST_F(WatchListTest, RenameToAnEmptyBlankOrExistingNameIsRefused) {
     addCards("a", {"a1"});
     catalogue->RefreshLists();
     tick(0);
-    for (const std::string typed : {std::string(""), std::string("  \xA1\xA1"), std::string("b")}) {
+    for (const std::string& typed : {std::string(""), std::string("  \xA1\xA1"), std::string("b")}) {
         SCOPED_TRACE(typed);
         dialogs.messages.clear();
         dialogs.answers = {typed};
@@ -417,6 +417,7 @@ TEST_F(WatchListTest, DeleteDuringAPassWaitsForIt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     });
     inside.get_future().wait();
+    dialogs.choices.push_back(0u); // 删除
     click(widgets.deleteButton);
     pass.join();
     EXPECT_EQ(storedNames(), std::vector<std::string>{"b"});

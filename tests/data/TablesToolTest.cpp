@@ -1,4 +1,5 @@
 #include "DataTestSupport.h"
+#include "data/OwnSettings.h"
 #include "data/RecordTable.h"
 #include "data/ShippedTables.h"
 #include "data/Tables.h"
@@ -106,6 +107,20 @@ TEST(QuorvelTablesTool, ImportPrintsCountsButNoKeyAndExportWritesCsv) {
     EXPECT_NE(anyway.out.find("stored 3,"), std::string::npos) << anyway.out;
     EXPECT_EQ(tables.ReadStockCards("\xD4\xC2\xBF\xA8").size(), 4u); // 月卡 in GBK
 
+    // --allow-duplicates never stores a key already delivered, unless the item shares keys.
+    ASSERT_TRUE(tables.AppendDeliveredRecord(
+        {"\xD4\xC2\xBF\xA8", "O-1", "buyer", "1", "SOLD-1", "PW-9", "", "t"}));
+    testing::WriteBytes(dir / "sold.txt", "SOLD-1 PW-9\n");
+    const std::string soldArgs =
+        "'" + data.string() + "' 月卡 '" + (dir / "sold.txt").string() + "' --allow-duplicates";
+    const ToolRun sold = tool("import " + soldArgs, {});
+    EXPECT_NE(sold.out.find("stored 0, already delivered 1"), std::string::npos) << sold.out;
+    EXPECT_EQ(tables.ReadStockCards("\xD4\xC2\xBF\xA8").size(), 4u);
+    ASSERT_TRUE(OwnSettings(data).Write(SharedKeysKey("\xD4\xC2\xBF\xA8"), "1").ok());
+    const ToolRun shared = tool("import " + soldArgs, {});
+    EXPECT_NE(shared.out.find("stored 1,"), std::string::npos) << shared.out;
+    EXPECT_EQ(tables.ReadStockCards("\xD4\xC2\xBF\xA8").size(), 5u);
+
     testing::WriteBytes(dir / "bad.txt", "A1 P1\nA2 \x81\x20\n");
     const ToolRun bad =
         tool("import '" + data.string() + "' x '" + (dir / "bad.txt").string() + "'", {});
@@ -118,7 +133,7 @@ TEST(QuorvelTablesTool, ImportPrintsCountsButNoKeyAndExportWritesCsv) {
     const auto out = dir / "stock.csv";
     const ToolRun exported = tool("export '" + TableFile(data, TableId::Stock).string() + "'", out);
     EXPECT_EQ(exported.exitCode, 0) << exported.out;
-    EXPECT_NE(exported.out.find("exported 6 records"), std::string::npos) << exported.out;
+    EXPECT_NE(exported.out.find("exported 7 records"), std::string::npos) << exported.out;
     EXPECT_EQ(testing::ReadBytes(out).substr(0, 3), "\xEF\xBB\xBF");
 
     // The export imports back exactly into another data directory: the rows of 月卡 under 月卡,

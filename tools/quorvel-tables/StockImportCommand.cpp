@@ -2,6 +2,7 @@
 
 #include "common/GbkUtf8.h"
 #include "data/CardFile.h"
+#include "data/OwnSettings.h"
 #include "data/ShippedTables.h"
 #include "data/Tables.h"
 
@@ -129,16 +130,30 @@ int ImportCards(const std::string& dataDirectory, const std::string& item, const
     data::KeepItem(cards, itemGbk);
     printRead(cards, out);
     data::Tables tables(dataDirectory);
-    const auto result = tables.ImportStockCards(data::CardsOf(cards, itemGbk),
-                                                allowDuplicates ? data::DuplicatePolicy::Store
-                                                                : data::DuplicatePolicy::Skip);
+    // --allow-duplicates follows the item's own rule: a key already delivered is stored again
+    // only for an item whose keys go to many buyers.
+    const bool shared = data::ItemSharesKeys(data::OwnSettings(dataDirectory), itemGbk);
+    const data::DuplicatePolicy policy = !allowDuplicates ? data::DuplicatePolicy::Skip
+                                         : shared         ? data::DuplicatePolicy::Store
+                                                          : data::DuplicatePolicy::StoreUndelivered;
+    const auto result = tables.ImportStockCards(data::CardsOf(cards, itemGbk), policy);
     if (result.outcome != data::StockWrite::Done) {
         err << "quorvel-tables: nothing stored: " << writeText(result.outcome) << "\n";
         return 1;
     }
     out << "stored " << result.stored << ", ";
-    if (allowDuplicates) {
-        out << "duplicates not checked (--allow-duplicates)\n";
+    if (policy == data::DuplicatePolicy::Store) {
+        out << "duplicates not checked (--allow-duplicates, the item shares keys)\n";
+        return 0;
+    }
+    if (policy == data::DuplicatePolicy::StoreUndelivered) {
+        out << "already delivered " << result.duplicates.size()
+            << " (not stored: the item does not share keys)\n";
+        for (std::size_t i = 0; i < std::min(result.duplicates.size(), kListed); ++i) {
+            const auto& d = result.duplicates[i];
+            out << "delivered: line " << cards.cards[d.index].line << ": " << placeOf(d, cards)
+                << "\n";
+        }
         return 0;
     }
     out << "duplicates " << result.duplicates.size() << " (not stored)\n";
