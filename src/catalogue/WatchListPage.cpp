@@ -112,9 +112,9 @@ void WatchListPage::LoadWatchList() {
         }
     }
     if (reselect) {
-        m_widgets.watchList->selectionModel()->select(
-            m_model->index(*reselect, 0),
-            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_widgets.watchList->selectionModel()->select(m_model->index(*reselect, 0),
+                                                      QItemSelectionModel::ClearAndSelect |
+                                                          QItemSelectionModel::Rows);
     }
     m_reloading = false;
     // The same item again: a box the seller is typing in keeps the text typed so far.
@@ -272,9 +272,8 @@ void WatchListPage::saveSharedKeys(bool checked) {
     }
     const std::string& name = m_items[static_cast<size_t>(*row)].name;
     data::OwnSettings settings(m_tables.Directory());
-    const data::OwnSettingsResult saved = checked
-                                              ? settings.Write(data::SharedKeysKey(name), "1")
-                                              : settings.Remove(data::SharedKeysKey(name));
+    const data::OwnSettingsResult saved = checked ? settings.Write(data::SharedKeysKey(name), "1")
+                                                  : settings.Remove(data::SharedKeysKey(name));
     if (!saved.ok()) {
         m_dialogs.ShowMessage(text::kSharedKeysSaveFailed.gbk, text::kErrorTitle.gbk,
                               platform::DialogIcon::Error);

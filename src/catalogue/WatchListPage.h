@@ -66,7 +66,8 @@ class WatchListPage : public QObject {
     const QMetaObject* m_noteClass;
     const QMetaObject* m_limitClass;
     bool m_detached = false;
-    bool m_reloading = false; // the list is being rebuilt: its selection signals are not the seller's
+    bool m_reloading =
+        false; // the list is being rebuilt: its selection signals are not the seller's
     std::vector<data::WatchedItem> m_items; // as loaded; names byte for byte
 };
 

@@ -182,9 +182,9 @@ StockImport Tables::ImportStockCards(const std::vector<StockCard>& cards, Duplic
         return result;
     }
     if (check) {
-        auto found =
-            loadBatch(stock, cards) ? findDuplicates(stock, s.delivered.get(), 0, onlyDelivered)
-                                    : std::nullopt;
+        auto found = loadBatch(stock, cards)
+                         ? findDuplicates(stock, s.delivered.get(), 0, onlyDelivered)
+                         : std::nullopt;
         if (!found) {
             stock.Rollback();
             return result;

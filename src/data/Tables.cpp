@@ -219,8 +219,8 @@ std::optional<ItemTables> beginItemTables(const fs::path& dir) {
         return std::nullopt;
     }
     t.watched = t.stock->Attach(TableFile(dir, TableId::Watched));
-    if (!t.watched || !HasShippedFields(*t.watched, TableId::Watched) ||
-        t.watched->IsReadOnly() || !t.stock->Begin(true)) {
+    if (!t.watched || !HasShippedFields(*t.watched, TableId::Watched) || t.watched->IsReadOnly() ||
+        !t.stock->Begin(true)) {
         return std::nullopt;
     }
     return t;

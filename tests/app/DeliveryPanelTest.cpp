@@ -101,10 +101,10 @@ TEST_F(DeliveryPanelTest, ApplyArmsOrStopsTheTimerAndShowsTheTypedText) {
             EXPECT_EQ(c().deliveryTimer->interval(), test.period);
         }
         // A ticked box with an interval that arms nothing says so; it never reads as armed.
-        const QString expected =
-            !test.ticked ? Tr(t::kDeliveryOff)
-            : test.period > 0 ? Tr(t::kDeliveryOnHead) + test.typed + Tr(t::kDeliveryOnTail)
-                              : Tr(t::kIntervalInvalid);
+        const QString expected = !test.ticked ? Tr(t::kDeliveryOff)
+                                 : test.period > 0
+                                     ? Tr(t::kDeliveryOnHead) + test.typed + Tr(t::kDeliveryOnTail)
+                                     : Tr(t::kIntervalInvalid);
         EXPECT_EQ(c().deliveryStatus->text(), expected);
     }
 }

@@ -1,7 +1,7 @@
 // The stock boxes as the seller meets them in the real window: the preview of a paste from a
-// spreadsheet, the preview of a dropped file with refused lines and the delete question, built by the Qt dialogs over the window's own style. With
-// QUORVEL_SCREENSHOT_DIR set (under a real display, scripts/screenshot), each box is also saved
-// there as import-*.png.
+// spreadsheet, the preview of a dropped file with refused lines and the delete question, built by
+// the Qt dialogs over the window's own style. With QUORVEL_SCREENSHOT_DIR set (under a real
+// display, scripts/screenshot), each box is also saved there as import-*.png.
 #include "app/AppTestSupport.h"
 
 #include "app/MainWindow.h"

@@ -184,11 +184,12 @@ TEST(UpdateCheckTest, HttpFetchReadsTheUpdateHost) {
 // program; an error page was shown as the notice.
 TEST(UpdateCheckTest, AnAnswerOtherThan2xxOffersAndShowsNothing) {
     httplib::Server server;
-    server.Get(R"(/svn/trunk/.*)", [](const httplib::Request& request, httplib::Response& response) {
-        response.status = request.path == kTip ? 500 : 404;
-        response.set_content(request.path == kTip ? "Internal error" : "Quorvel not found",
-                             "text/plain");
-    });
+    server.Get(R"(/svn/trunk/.*)",
+               [](const httplib::Request& request, httplib::Response& response) {
+                   response.status = request.path == kTip ? 500 : 404;
+                   response.set_content(
+                       request.path == kTip ? "Internal error" : "Quorvel not found", "text/plain");
+               });
     const int port = server.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port, 0);
     std::thread serving([&] { server.listen_after_bind(); });

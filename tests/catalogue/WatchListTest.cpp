@@ -160,14 +160,15 @@ TEST_F(WatchListTest, RenameToAnEmptyBlankOrExistingNameIsRefused) {
     addCards("a", {"a1"});
     catalogue->RefreshLists();
     tick(0);
-    for (const std::string& typed : {std::string(""), std::string("  \xA1\xA1"), std::string("b")}) {
+    for (const std::string& typed :
+         {std::string(""), std::string("  \xA1\xA1"), std::string("b")}) {
         SCOPED_TRACE(typed);
         dialogs.messages.clear();
         dialogs.answers = {typed};
         click(widgets.renameButton);
         ASSERT_EQ(dialogs.messages.size(), 1u);
-        EXPECT_EQ(dialogs.messages[0].text, typed == "b" ? text::kDuplicateItemText.gbk
-                                                         : text::kEmptyItemName.gbk);
+        EXPECT_EQ(dialogs.messages[0].text,
+                  typed == "b" ? text::kDuplicateItemText.gbk : text::kEmptyItemName.gbk);
         EXPECT_EQ(storedNames(), (std::vector<std::string>{"a", "b"}));
         EXPECT_EQ(cardNumbers("a"), std::vector<std::string>{"a1"});
     }
