@@ -253,6 +253,9 @@ void MainWindow::buildItemPanel(QWidget* page) {
     c.needsCardsCheck = Place<QCheckBox>(panel, "选择框1", 74, 111, 16, 13);
     // The form's box is smaller than the style's usual indicator.
     c.needsCardsCheck->setProperty("compact", true);
+    // Off by default: a key already delivered never goes to a second buyer.
+    c.sharedKeysCheck = Place<QCheckBox>(panel, "选择框3", 10, 131, 205, 20);
+    c.sharedKeysCheck->setText(Tr(t::kSharedKeysCheck));
 }
 
 void MainWindow::buildDeliveryPanel(QWidget* page) {

@@ -34,6 +34,9 @@ struct CatalogueWidgets {
     QPushButton* exportStockButton = nullptr;     // 导出库存按钮 "导出..." (卡密管理)
     QPushButton* exportDeliveredButton = nullptr; // 导出记录按钮 "导出..." (已发卡密)
     QLabel* stockCount = nullptr; // 标签15: the chosen item's count; none: counts not shown
+    // 选择框3 "同一卡密可发给多个买家" in the item panel; none: the choice is not offered (every
+    // item then refuses to send a delivered key again).
+    QCheckBox* sharedKeysCheck = nullptr;
 };
 
 } // namespace quorvel::catalogue

@@ -37,12 +37,6 @@ OwnSettingsResult writeFailure(const sqlite::Connection& db) {
     return failure(Problem::WriteFailed, "write failed: " + db.lastError());
 }
 
-void ownerOnly(const fs::path& file) {
-    std::error_code ec;
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace,
-                    ec);
-}
-
 std::optional<std::int64_t> pragma(sqlite::Connection& db, const std::string& name) {
     auto& q = db.prepare("PRAGMA " + name);
     if (!q.ok() || !q.start().row())
@@ -62,10 +56,10 @@ OwnSettingsResult createFile(const fs::path& file) {
                                     : failure(Problem::ReadOnly, "cannot create the settings file");
     }
     std::fclose(claim);
-    ownerOnly(file);
+    sqlite::OwnerOnly(file);
     sqlite::Connection db;
     bool ok = db.create(sqlite::Utf8Path(file)) && db.exec("PRAGMA journal_mode=DELETE") &&
-              db.exec("PRAGMA synchronous=FULL") && db.exec("BEGIN IMMEDIATE") &&
+              db.exec(sqlite::SynchronousPragma()) && db.exec("BEGIN IMMEDIATE") &&
               db.exec("PRAGMA application_id=" + std::to_string(kApplicationId)) &&
               db.exec("PRAGMA user_version=" + std::to_string(kVersion)) &&
               db.exec("CREATE TABLE settings(key BLOB PRIMARY KEY, value BLOB NOT NULL)") &&
@@ -93,7 +87,7 @@ class Session {
         if (pragma(m_db, "application_id") != kApplicationId ||
             pragma(m_db, "user_version") != kVersion)
             return failure(Problem::NotOurs, "not a Quorvel settings file");
-        if (!m_db.exec("PRAGMA journal_mode=DELETE") || !m_db.exec("PRAGMA synchronous=FULL") ||
+        if (!m_db.exec("PRAGMA journal_mode=DELETE") || !m_db.exec(sqlite::SynchronousPragma()) ||
             !m_db.exec("SELECT 1 FROM settings LIMIT 1"))
             return failure(Problem::Damaged, "damaged: " + m_db.lastError());
         if (write && (readOnly || m_db.isReadOnly("main")))
@@ -199,6 +193,45 @@ OwnSettingsResult OwnSettings::Check() const {
         return {};
     Session session(m_file);
     return session.open(true);
+}
+
+std::string ItemSettingsPrefix(std::string_view itemName) {
+    std::string prefix = "item.";
+    prefix += itemName;
+    prefix += '.';
+    return prefix;
+}
+
+std::string SharedKeysKey(std::string_view itemName) {
+    return ItemSettingsPrefix(itemName) + std::string(kSharedKeysChoice);
+}
+
+bool ItemSharesKeys(const OwnSettings& settings, std::string_view itemName) {
+    return settings.Read(SharedKeysKey(itemName)) == "1";
+}
+
+OwnSettingsResult MoveItemSettings(OwnSettings& settings, std::string_view oldName,
+                                   std::optional<std::string_view> newName) {
+    const std::string from = ItemSettingsPrefix(oldName);
+    // A choice's own name holds no dot: "item.a.x.shared" belongs to the item "a.x", not "a".
+    std::map<std::string, std::string> choices = settings.ReadAll(from);
+    std::erase_if(choices, [&from](const auto& entry) {
+        return entry.first.find('.', from.size()) != std::string::npos;
+    });
+    if (choices.empty()) {
+        return {};
+    }
+    OwnSettingsChange change;
+    for (const auto& [key, value] : choices) {
+        change[key] = std::nullopt;
+    }
+    if (newName) {
+        const std::string to = ItemSettingsPrefix(*newName);
+        for (const auto& [key, value] : choices) {
+            change[to + key.substr(from.size())] = value;
+        }
+    }
+    return settings.Apply(change);
 }
 
 } // namespace quorvel::data
