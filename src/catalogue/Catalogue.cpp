@@ -22,7 +22,8 @@ Catalogue::Catalogue(const CatalogueWidgets& widgets, data::Tables& tables,
     : QObject(parent), m_watchList(new WatchListPage(
                            widgets, tables, dialogs, [this] { RefreshLists(); }, this)),
       m_stock(new StockPage(widgets, tables, dialogs, this)),
-      m_grid(new DeliveredGrid(widgets.deliveredGrid, tables, this)),
+      m_grid(new DeliveredGrid(widgets.deliveredGrid, widgets.deliveredSearch,
+                               widgets.deliveredSearchCount, tables, this)),
       m_export(new CardExport(
           tables, dialogs, [this] { return m_stock->ChosenItem(); }, this)) {
     watchForTeardown(widgets);
@@ -31,6 +32,7 @@ Catalogue::Catalogue(const CatalogueWidgets& widgets, data::Tables& tables,
     connect(widgets.exportDeliveredButton, &QPushButton::clicked, this,
             [this] { m_export->ExportDelivered(); });
     showStockCounts(widgets, tables);
+    connect(m_grid, &DeliveredGrid::recordsChanged, this, &Catalogue::deliveredChanged);
 }
 
 // Connected after the stock page's own handlers, so they run after each add and delete.
@@ -119,6 +121,10 @@ void Catalogue::RefreshLists() {
 
 void Catalogue::ShowCardHint() {
     m_stock->ShowCardHint();
+}
+
+const std::vector<data::DeliveredRecord>& Catalogue::DeliveredRecords() const {
+    return m_grid->Records();
 }
 
 void Catalogue::ShowNameHint() {

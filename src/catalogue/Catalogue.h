@@ -6,8 +6,11 @@
 #pragma once
 
 #include "catalogue/CatalogueWidgets.h"
+#include "data/Records.h"
 
 #include <QObject>
+
+#include <vector>
 
 namespace quorvel::data {
 class Tables;
@@ -44,6 +47,14 @@ class Catalogue : public QObject {
     void ShowCardHint();
     // The hint of 编辑框1 in grey (window load).
     void ShowNameHint();
+
+    // The delivered records as the grid last loaded them, in file order.
+    const std::vector<data::DeliveredRecord>& DeliveredRecords() const;
+    DeliveredGrid& Delivered() { return *m_grid; }
+
+  signals:
+    // A load of the delivered grid found new records.
+    void deliveredChanged();
 
   private:
     void watchForTeardown(const CatalogueWidgets& widgets);
