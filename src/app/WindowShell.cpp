@@ -4,6 +4,8 @@
 #include "app/DeliveryPanel.h"
 #include "app/JournalPage.h"
 #include "app/MainWindow.h"
+#include "app/ShopStatus.h"
+#include "app/StatsPage.h"
 #include "app/TabControl.h"
 #include "browser/LoginBrowser.h"
 #include "catalogue/Catalogue.h"
@@ -41,6 +43,12 @@ WindowShell::WindowShell(MainWindow& window, AppContext& context, platform::Dial
             m_journal->Reload();
         },
         this);
+
+    // The shop at a glance: the header's figures and 经营统计, from the delivered records.
+    m_status = new ShopStatus(c, m_catalogue->Sales(), this);
+    m_status->Show();
+    m_stats = new StatsPage(c.statsPage, m_catalogue->Sales(), context.tables, this);
+    window.anchorControls(); // the journal page's controls grow with the window too
 
     connect(c.browser, &web::LoginBrowser::navigated, this, &WindowShell::OnBrowserNavigated);
     connect(c.keepAliveTimer, &QTimer::timeout, this, &WindowShell::OnKeepAliveTimer);

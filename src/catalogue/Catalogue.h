@@ -10,6 +10,9 @@
 
 #include <QObject>
 
+#include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace quorvel::data {
@@ -26,6 +29,7 @@ class StockPage;
 class DeliveredGrid;
 class CardExport;
 class StockCounts;
+class SalesBook;
 
 class Catalogue : public QObject {
     Q_OBJECT
@@ -51,6 +55,11 @@ class Catalogue : public QObject {
     // The delivered records as the grid last loaded them, in file order.
     const std::vector<data::DeliveredRecord>& DeliveredRecords() const;
     DeliveredGrid& Delivered() { return *m_grid; }
+    // The shop's figures, counted again after every load of the delivered grid that found new
+    // records; the watch list shows each item's days of stock left from them.
+    SalesBook& Sales() { return *m_sales; }
+    // Where the order amounts come from (the journal); without, every amount counts as missing.
+    void SetOrderAmounts(std::function<std::map<std::string, std::string>()> amounts);
 
   signals:
     // A load of the delivered grid found new records.
@@ -65,6 +74,8 @@ class Catalogue : public QObject {
     DeliveredGrid* m_grid = nullptr;
     CardExport* m_export = nullptr;
     StockCounts* m_counts = nullptr; // none when the window has no count label
+    SalesBook* m_sales = nullptr;
+    std::function<std::map<std::string, std::string>()> m_amounts;
 };
 
 } // namespace quorvel::catalogue
