@@ -33,11 +33,14 @@ QString RunwayText(const data::Runway& runway, bool longForm) {
     if (!runway.daysLeft) {
         return ui::Tr(text::kRunwayNoSales);
     }
+    if (longForm) {
+        return ui::FromGbk(data::RunwayText(runway));
+    }
     if (*runway.daysLeft < 1) {
         return ui::Tr(text::kRunwayUnderADay);
     }
     const auto days = static_cast<long long>(std::floor(*runway.daysLeft));
-    return ui::Tr(longForm ? text::kRunwayDays : text::kRunwayShortDays).arg(days);
+    return ui::Tr(text::kRunwayShortDays).arg(days);
 }
 
 } // namespace quorvel::catalogue

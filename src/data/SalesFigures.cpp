@@ -188,4 +188,17 @@ Runway StockRunway(const SalesFigures& figures, const std::string& item, std::in
     return runway;
 }
 
+std::string RunwayText(const Runway& runway) {
+    if (!runway.daysLeft) {
+        return {};
+    }
+    if (*runway.daysLeft < 1) {
+        return std::string(text::kRunwayWithinADay.gbk);
+    }
+    std::string out(text::kRunwayAbout.gbk);
+    out += std::to_string(static_cast<long long>(std::floor(*runway.daysLeft)));
+    out += text::kRunwaySellOutTail.gbk;
+    return out;
+}
+
 } // namespace quorvel::data

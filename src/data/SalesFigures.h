@@ -76,5 +76,7 @@ struct Runway {
 };
 Runway StockRunway(const SalesFigures& figures, const std::string& item, std::int64_t inStock,
                    CalendarDate today, int days = 7);
+// "约 2 天后售罄", "不足 1 天即售罄" (GBK); empty when nothing sold lately.
+std::string RunwayText(const Runway& runway);
 
 } // namespace quorvel::data

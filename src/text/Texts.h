@@ -734,8 +734,14 @@ inline constexpr FixedText kStatsColumnRunway{"\xD4\xA4\xBC\xC6\xCA\xDB\xF3\xC0"
     "预计售罄"};
 inline constexpr FixedText kWatchColumnRunway{"\xBF\xC9\xCA\xDB\xCC\xEC\xCA\xFD",
     "可售天数"};
-inline constexpr FixedText kRunwayDays{"\xD4\xBC %1 \xCC\xEC\xBA\xF3\xCA\xDB\xF3\xC0",
-    "约 %1 天后售罄"};
+inline constexpr FixedText kRunwayAbout{"\xD4\xBC ",
+    "约 "};
+inline constexpr FixedText kRunwaySellOutTail{" \xCC\xEC\xBA\xF3\xCA\xDB\xF3\xC0",
+    " 天后售罄"};
+inline constexpr FixedText kRunwayWithinADay{"\xB2\xBB\xD7\xE3 1 \xCC\xEC\xBC\xB4\xCA\xDB\xF3\xC0",
+    "不足 1 天即售罄"};
+inline constexpr FixedText kAlertRunwayJoin{"\xA3\xAC",
+    "，"};
 inline constexpr FixedText kRunwayShortDays{"\xD4\xBC %1 \xCC\xEC",
     "约 %1 天"};
 inline constexpr FixedText kRunwayUnderADay{"\xB2\xBB\xD7\xE3 1 \xCC\xEC",
@@ -1124,7 +1130,10 @@ inline constexpr FixedText kAllFixedTexts[] = {
     kStatsColumnStock,
     kStatsColumnRunway,
     kWatchColumnRunway,
-    kRunwayDays,
+    kRunwayAbout,
+    kRunwaySellOutTail,
+    kRunwayWithinADay,
+    kAlertRunwayJoin,
     kRunwayShortDays,
     kRunwayUnderADay,
     kRunwayNoSales,
