@@ -1,6 +1,6 @@
 // One delivery pass of 50 orders of 3 keys each from a 100,000-card stock, against
 // quorvel-market on loopback, split into network, page reading and the rest (tables, texts).
-#include "MarketProcess.h"
+#include "process/MarketProcess.h"
 
 #include "data/ShippedTables.h"
 #include "data/Tables.h"

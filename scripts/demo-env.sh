@@ -17,9 +17,9 @@ demo_programs() {
   local bin=$1
   quorvel=$bin/bin/quorvel
   tables=$bin/tools/quorvel-tables/quorvel-tables
-  market=$bin/tools/quorvel-market/quorvel-market
-  standin=$bin/tools/standin-im/standin-im
-  inbox=$bin/tools/standin-im/standin-im-inbox
+  market=$bin/testbed/quorvel-market/quorvel-market
+  standin=$bin/testbed/standin-im/standin-im
+  inbox=$bin/testbed/standin-im/standin-im-inbox
 }
 
 demo_prepare() {

@@ -6,9 +6,9 @@
 #include "app/MainWindow.h"
 #include "app/ProcessEnd.h"
 #include "app/WindowShell.h"
-#include "common/ChildProcess.h"
 #include "data/ShippedTables.h"
 #include "platform/Ports.h"
+#include "process/ChildProcess.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -69,7 +69,7 @@ int RunChild(int argc, char** argv, bool passRuns) {
 // Starts the child and waits for its end: its wait status and how long it took.
 std::pair<int, std::chrono::seconds> RunChildProcess(const char* mode) {
     const auto start = std::chrono::steady_clock::now();
-    const int status = tools::ChildProcess({g_self, "--child", mode}).wait();
+    const int status = testbed::ChildProcess({g_self, "--child", mode}).wait();
     return {status, std::chrono::duration_cast<std::chrono::seconds>(
                         std::chrono::steady_clock::now() - start)};
 }

@@ -8,9 +8,9 @@
 #include "app/TabControl.h"
 #include "app/WindowShell.h"
 #include "browser/LoginBrowser.h"
-#include "common/ChildProcess.h"
 #include "data/ShippedTables.h"
 #include "platform/Ports.h"
+#include "process/ChildProcess.h"
 #include "text/Texts.h"
 #include "ui/QtText.h"
 #include "web/CookieStore.h"
@@ -39,7 +39,7 @@ namespace t = quorvel::text;
 
 // The simulated marketplace, one process for the whole test program.
 struct Market {
-    std::optional<tools::ChildProcess> process;
+    std::optional<testbed::ChildProcess> process;
     int httpPort = 0;
     int httpsPort = 0;
     std::string certificate;
@@ -52,12 +52,11 @@ bool StartMarket(const std::string& directory) {
     std::ofstream(state) << "seller \xE6\x8E\x8C\xE6\x9F\x9C\n"
                          << "login demo demo\n"
                          << "order 1001\t9001\tMonthly card\t12.50\t1\tbuyer\n";
-    const std::string program =
-        std::string(std::getenv("QUORVEL_BINARY_DIR")) + "/tools/quorvel-market/quorvel-market";
+    const std::string program = QUORVEL_MARKET_BINARY;
     std::vector<std::string> args = {program,   "--port", "0",     "--tls-port", "0",
                                      "--state", state,    "--dir", directory,    "--print-ports"};
     try {
-        g_market.process.emplace(std::move(args), tools::ChildProcess::Output::Pipe);
+        g_market.process.emplace(std::move(args), testbed::ChildProcess::Output::Pipe);
     } catch (const std::runtime_error&) {
         return false;
     }

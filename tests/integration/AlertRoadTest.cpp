@@ -1,7 +1,7 @@
 // Each alert condition as a seller meets it: quorvel-market scripted to expire the session or
 // change its list page, real tables, real passes, the real alert path with its webhook posting
 // to a loopback robot. The robot's bodies are printed (QUORVEL_PRINT_WEBHOOK=1) for the demo.
-#include "MarketProcess.h"
+#include "process/MarketProcess.h"
 
 #include "data/SettingsStore.h"
 #include "delivery/DeliveryCycle.h"

@@ -1,7 +1,7 @@
 // Whole delivery passes against quorvel-market on loopback: the real reader, allotment, tables
 // and consignment over HttpFetch through the host map; only the IM client is replaced.
-#include "MarketProcess.h"
 #include "common/TabFields.h"
+#include "process/MarketProcess.h"
 
 #include "delivery/DeliveryCycle.h"
 #include "delivery/DeliveryTestSupport.h"

@@ -1,8 +1,8 @@
 // standin-im's command line as the chat command line meets it: a stale socket, two launches at
 // once with no service running, and arguments it must refuse.
 #include "StandinIm.h"
-#include "common/ChildProcess.h"
 #include "im/posix/ImWindowProtocol.h"
+#include "process/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -38,16 +38,17 @@ class StandinCommandLine : public ::testing::Test {
         all.insert(all.end(), args.begin(), args.end());
         return all;
     }
-    static tools::ChildProcess start(const std::vector<std::string>& args) {
-        return tools::ChildProcess(command(args), tools::ChildProcess::Output::Discard);
+    static testbed::ChildProcess start(const std::vector<std::string>& args) {
+        return testbed::ChildProcess(command(args), testbed::ChildProcess::Output::Discard);
     }
     // Its exit code; -1 when it ended otherwise.
-    static int wait(tools::ChildProcess& child) {
+    static int wait(testbed::ChildProcess& child) {
         const int status = child.wait();
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     static int run(const std::vector<std::string>& args) {
-        return tools::RunAndWait(command(args), tools::ChildProcess::Output::Discard).value_or(-1);
+        return testbed::RunAndWait(command(args), testbed::ChildProcess::Output::Discard)
+            .value_or(-1);
     }
 
     std::vector<std::string> windows() const {
@@ -70,8 +71,8 @@ TEST_F(StandinCommandLine, AStaleSocketFromADeadServiceIsTakenOver) {
 }
 
 TEST_F(StandinCommandLine, TwoLaunchesAtOnceShareOneServiceAndOneWindow) {
-    tools::ChildProcess first = start({kUrl});
-    tools::ChildProcess second = start({kUrl});
+    testbed::ChildProcess first = start({kUrl});
+    testbed::ChildProcess second = start({kUrl});
     EXPECT_EQ(wait(first), 0);
     EXPECT_EQ(wait(second), 0);
     EXPECT_EQ(windows().size(), 3u);

@@ -12,9 +12,9 @@
 #include "text/Texts.h"
 
 #ifdef QUORVEL_MARKET_BINARY
-#include "MarketProcess.h"
 #include "delivery/CardKeyAllotment.h"
 #include "delivery/DeliveryCycle.h"
+#include "process/MarketProcess.h"
 #include "web/CookieStore.h"
 #include "web/Endpoints.h"
 #endif

@@ -1,7 +1,7 @@
 // The journal's promises on the real road: quorvel-market fails consignments of a chosen order
 // (a 500, the login page, no answer) or drops the session, and the order still finishes with
 // the keys it was given first.
-#include "MarketProcess.h"
+#include "process/MarketProcess.h"
 
 #include "data/DeliveryJournal.h"
 #include "delivery/DeliveryCycle.h"

@@ -1,5 +1,5 @@
 // The wire between the window-system client (ImWindowClient) and the stand-in IM client's
-// window service (tools/standin-im), over a Unix-domain stream socket.
+// window service (testbed/standin-im), over a Unix-domain stream socket.
 //
 // One request per connection: the client sends one line, the service answers one line and
 // closes. A line is fields joined by TAB and ended by LF; inside a field "\\" stands for a

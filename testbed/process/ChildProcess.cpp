@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace quorvel::tools {
+namespace quorvel::testbed {
 namespace {
 
 // Owns the file actions of one spawn.
@@ -161,4 +161,4 @@ std::optional<int> RunAndWait(std::vector<std::string> argv, ChildProcess::Outpu
     }
 }
 
-} // namespace quorvel::tools
+} // namespace quorvel::testbed

@@ -20,9 +20,9 @@
 //       environment, the session cookie SESSION, and a notifier that appends each message to
 //       MESSAGE_LOG (one write per message) and reads the seller's nick from the member page.
 #include "InvariantCheck.h"
-#include "MarketProcess.h"
-#include "common/ChildProcess.h"
 #include "common/TabFields.h"
+#include "process/ChildProcess.h"
+#include "process/MarketProcess.h"
 
 #include "data/DeliveryJournal.h"
 #include "data/ShippedTables.h"
@@ -241,7 +241,7 @@ class Harness {
         for (; kills < m_options.kills && g_stop == 0; ++kills) {
             maybeAddOrders();
             maybeAddStock(false);
-            std::vector<tools::ChildProcess> children;
+            std::vector<testbed::ChildProcess> children;
             for (int w = 0; w < m_options.workers; ++w) {
                 children.push_back(spawnWorker(0));
             }
@@ -260,7 +260,7 @@ class Harness {
                 }
             }
             std::this_thread::sleep_until(until);
-            for (tools::ChildProcess& child : children) {
+            for (testbed::ChildProcess& child : children) {
                 child.signal(SIGKILL);
                 const int status = child.wait();
                 if (!(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) {
@@ -282,7 +282,7 @@ class Harness {
         topUpStock();
         int rounds = 0;
         for (; rounds < kRecoveryRounds; ++rounds) {
-            tools::ChildProcess last = spawnWorker(3);
+            testbed::ChildProcess last = spawnWorker(3);
             const int status = last.wait();
             if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
                 report("a recovery worker failed (status " + std::to_string(status) + ")");
@@ -471,7 +471,7 @@ class Harness {
         }
     }
 
-    tools::ChildProcess spawnSeller(int round) {
+    testbed::ChildProcess spawnSeller(int round) {
         std::vector<std::string> args = {m_self, "seller", (m_dir / "data").string(),
                                          (m_dir / "seller.log").string(),
                                          "S" + std::to_string(round) + "-"};
@@ -517,9 +517,11 @@ class Harness {
         fs::remove(m_dir / "seller.log", ec);
     }
 
-    tools::ChildProcess spawn(std::vector<std::string>& args) { return tools::ChildProcess(args); }
+    testbed::ChildProcess spawn(std::vector<std::string>& args) {
+        return testbed::ChildProcess(args);
+    }
 
-    tools::ChildProcess spawnWorker(int passes) {
+    testbed::ChildProcess spawnWorker(int passes) {
         std::vector<std::string> args = {m_self,
                                          "worker",
                                          (m_dir / "data").string(),

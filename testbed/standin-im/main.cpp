@@ -152,7 +152,7 @@ int Usage(int code) {
         << "usage: standin-im install | uninstall | serve | stop | windows | <chat URL>\n"
            "  <chat URL>: aliim:sendmsg?uid=cntaobao<seller>&touid=cntaobao<buyer>\n"
            "environment: QUORVEL_REGISTRY, QUORVEL_IM_SOCKET, QUORVEL_IM_DIR, QUORVEL_IM_LOG,\n"
-           "             QUORVEL_IM_IDLE_SECONDS (see tools/standin-im/README.md)\n";
+           "             QUORVEL_IM_IDLE_SECONDS (see testbed/standin-im/README.md)\n";
     return code;
 }
 

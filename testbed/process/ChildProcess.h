@@ -1,5 +1,5 @@
-// Starting a helper program and waiting for it, for the tools and tests (the program itself starts
-// processes through platform::ProcessLauncher, by the Windows command-line rules).
+// Starting a helper program and waiting for it, for the test bench and the tests (the program
+// itself starts processes through platform::ProcessLauncher, by the Windows command-line rules).
 #pragma once
 
 #include <optional>
@@ -7,7 +7,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace quorvel::tools {
+namespace quorvel::testbed {
 
 // A child started with posix_spawn: argv[0] is the program's path (no search, no shell), the
 // environment is this process's own. A child still running when its owner goes is sent SIGTERM
@@ -52,4 +52,4 @@ class ChildProcess {
 std::optional<int> RunAndWait(std::vector<std::string> argv,
                               ChildProcess::Output output = ChildProcess::Output::Inherit);
 
-} // namespace quorvel::tools
+} // namespace quorvel::testbed

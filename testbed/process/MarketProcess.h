@@ -2,7 +2,7 @@
 // benchmarks; stops it (SIGTERM, then waits) when destroyed.
 #pragma once
 
-#include "common/ChildProcess.h"
+#include "process/ChildProcess.h"
 
 #include <httplib.h>
 
@@ -18,7 +18,7 @@ class MarketProcess {
   public:
     MarketProcess(const std::string& binary, const std::filesystem::path& directory,
                   const std::filesystem::path& stateFile = {})
-        : m_process(arguments(binary, directory, stateFile), tools::ChildProcess::Output::Pipe) {
+        : m_process(arguments(binary, directory, stateFile), testbed::ChildProcess::Output::Pipe) {
         const std::string line = m_process.readLine().value_or("");
         m_process.closeOutput(); // the ports line is all the tests read of it
         char cert[4000] = {};
@@ -89,7 +89,7 @@ class MarketProcess {
         return args;
     }
 
-    tools::ChildProcess m_process; // SIGTERM and waited for when this goes
+    testbed::ChildProcess m_process; // SIGTERM and waited for when this goes
     int m_port = 0;
     int m_tlsPort = 0;
     std::string m_cert;
