@@ -65,16 +65,16 @@ void fill(data::Tables& tables) {
             item(i), kRecords / kItems, [&serial](const data::StockCard& card) {
                 const int n = serial++;
                 const int order = n / 2;
-                return data::DeliveredRecord{
-                    card.itemName,
-                    "31987654" + std::to_string(10000000 + order),
-                    "buyer" + std::to_string(order % 7919),
-                    "2",
-                    card.cardNumber,
-                    card.cardPassword,
-                    "",
-                    text::DeliveryTimeText(2026, 1 + (n / 1700) / 28, 1 + (n / 1700) % 28,
-                                           n % 24, n % 60, n % 60)};
+                return data::DeliveredRecord{card.itemName,
+                                             "31987654" + std::to_string(10000000 + order),
+                                             "buyer" + std::to_string(order % 7919),
+                                             "2",
+                                             card.cardNumber,
+                                             card.cardPassword,
+                                             "",
+                                             text::DeliveryTimeText(2026, 1 + (n / 1700) / 28,
+                                                                    1 + (n / 1700) % 28, n % 24,
+                                                                    n % 60, n % 60)};
             });
         if (!taken) {
             throw std::runtime_error("could not fill 已发卡密");
@@ -125,9 +125,9 @@ struct Bench {
         const auto started = std::chrono::steady_clock::now();
         catalogue->RefreshLists(); // the load after login: every record once
         QApplication::processEvents();
-        firstLoadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                                started)
-                          .count();
+        firstLoadMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+                .count();
     }
     ~Bench() {
         window.reset();
@@ -201,8 +201,7 @@ void BM_SearchBuyerMany(benchmark::State& state) {
         bench.w.deliveredSearch->setText(QStringLiteral("buyer1"));
         QApplication::processEvents();
         state.PauseTiming();
-        state.counters["found"] =
-            static_cast<double>(bench.w.deliveredGrid->model()->rowCount());
+        state.counters["found"] = static_cast<double>(bench.w.deliveredGrid->model()->rowCount());
         bench.w.deliveredSearch->clear();
         QApplication::processEvents();
         state.ResumeTiming();

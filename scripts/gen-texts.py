@@ -379,6 +379,7 @@ TEXTS = [
     ("StatsOrders", "订单数"),
     ("StatsKeys", "卡密数"),
     ("StatsAmount", "交易金额(元)"),
+    ("StatsTurnover", "交易金额"),
     ("StatsAllItems", "全部商品"),
     ("StatsItemLabel", "商品："),
     ("StatsChartTitle", "近 30 天"),

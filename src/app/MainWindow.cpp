@@ -18,11 +18,11 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStandardItemModel>
-#include <QTextBrowser>
-#include <QVBoxLayout>
 #include <QTableView>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QTreeView>
+#include <QVBoxLayout>
 
 namespace quorvel::app {
 
@@ -359,11 +359,12 @@ void MainWindow::buildSearch() {
     auto& c = m_controls.catalogue;
     QFrame* frame = Frame(m_controls.tabs, "搜索框框", 0, 0, 172, 22);
     c.deliveredSearch = Place<QLineEdit>(frame, "搜索框", 1, 1, 170, 20);
-    c.deliveredSearchCount = Place<QLabel>(c.deliveredSearch, "搜索结果", 100, 0, 52, 20);
+    // Left of the box's clear button.
+    c.deliveredSearchCount = Place<QLabel>(c.deliveredSearch, "搜索结果", 92, 0, 54, 20);
     c.deliveredSearchCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     c.deliveredSearchCount->setStyleSheet(QStringLiteral("color: #8a96a3;"));
     c.deliveredSearchCount->setAttribute(Qt::WA_TransparentForMouseEvents);
-    c.deliveredSearch->setTextMargins(0, 0, 56, 0);
+    c.deliveredSearch->setTextMargins(0, 0, 58, 0);
     m_controls.tabs->setCornerWidget(1, frame);
     auto* find = new QShortcut(QKeySequence::Find, this);
     find->setContext(Qt::WindowShortcut);
@@ -389,25 +390,52 @@ void MainWindow::anchorControls() {
     };
     static const Rule rules[] = {
         // the status block keeps to the right end of the header
-        {"透明标签1", 2, 0, 0, 0}, {"透明标签2", 2, 0, 0, 0}, {"透明标签3", 2, 0, 0, 0},
-        {"透明标签4", 2, 0, 0, 0}, {"透明标签5", 2, 0, 0, 0}, {"透明标签6", 2, 0, 0, 0},
+        {"透明标签1", 2, 0, 0, 0},
+        {"透明标签2", 2, 0, 0, 0},
+        {"透明标签3", 2, 0, 0, 0},
+        {"透明标签4", 2, 0, 0, 0},
+        {"透明标签5", 2, 0, 0, 0},
+        {"透明标签6", 2, 0, 0, 0},
         // 店铺发货设置: the name box and the list grow, the panels keep to the right edge
-        {"外形框5", 0, 0, 2, 0}, {"编辑框1", 0, 0, 2, 0}, {"外形框4", 2, 0, 0, 0},
-        {"外形框2", 0, 0, 2, 2}, {"超级列表框1", 0, 0, 2, 2}, {"外形框7", 2, 2, 0, 0},
-        {"外形框8", 2, 2, 0, 0}, {"标签1", 0, 2, 0, 0}, {"外形框3", 2, 0, 0, 0},
+        {"外形框5", 0, 0, 2, 0},
+        {"编辑框1", 0, 0, 2, 0},
+        {"外形框4", 2, 0, 0, 0},
+        {"外形框2", 0, 0, 2, 2},
+        {"超级列表框1", 0, 0, 2, 2},
+        {"外形框7", 2, 2, 0, 0},
+        {"外形框8", 2, 2, 0, 0},
+        {"标签1", 0, 2, 0, 0},
+        {"外形框3", 2, 0, 0, 0},
         {"外形框10", 2, 0, 0, 0},
         // 已发卡密: the grid fills the page
-        {"外形框1", 0, 0, 2, 2}, {"高级表格1", 0, 0, 2, 2},
+        {"外形框1", 0, 0, 2, 2},
+        {"高级表格1", 0, 0, 2, 2},
         // 卡密管理: the entry box and the stock list share the growth
-        {"组合框1", 0, 0, 1, 0}, {"标签15", 1, 0, 0, 0}, {"外形框17", 0, 0, 1, 2},
-        {"外形框19", 0, 0, 1, 0}, {"标签11", 0, 0, 1, 0}, {"编辑框3", 0, 0, 1, 2},
-        {"外形框21", 1, 2, 0, 0}, {"导入按钮框", 1, 2, 0, 0}, {"外形框13", 1, 0, 1, 2},
-        {"外形框20", 0, 0, 1, 0}, {"标签10", 0, 0, 1, 0}, {"超级列表框2", 0, 0, 1, 2},
-        {"外形框18", 0, 2, 0, 0}, {"外形框15", 0, 2, 0, 0}, {"外形框16", 0, 2, 0, 0},
+        {"组合框1", 0, 0, 1, 0},
+        {"标签15", 1, 0, 0, 0},
+        {"外形框17", 0, 0, 1, 2},
+        {"外形框19", 0, 0, 1, 0},
+        {"标签11", 0, 0, 1, 0},
+        {"编辑框3", 0, 0, 1, 2},
+        {"外形框21", 1, 2, 0, 0},
+        {"导入按钮框", 1, 2, 0, 0},
+        {"外形框13", 1, 0, 1, 2},
+        {"外形框20", 0, 0, 1, 0},
+        {"标签10", 0, 0, 1, 0},
+        {"超级列表框2", 0, 0, 1, 2},
+        {"外形框18", 0, 2, 0, 0},
+        {"外形框15", 0, 2, 0, 0},
+        {"外形框16", 0, 2, 0, 0},
         // 发货日志: the list grows, its buttons keep to the bottom right
-        {"标签21", 0, 0, 2, 0}, {"外形框30", 0, 0, 2, 2}, {"超级列表框3", 0, 0, 2, 2},
-        {"外形框31", 2, 2, 0, 0}, {"外形框32", 2, 2, 0, 0}, {"外形框33", 2, 2, 0, 0},
-        {"外形框34", 2, 2, 0, 0}, {"外形框35", 2, 2, 0, 0}, {"外形框36", 2, 2, 0, 0},
+        {"标签21", 0, 0, 2, 0},
+        {"外形框30", 0, 0, 2, 2},
+        {"超级列表框3", 0, 0, 2, 2},
+        {"外形框31", 2, 2, 0, 0},
+        {"外形框32", 2, 2, 0, 0},
+        {"外形框33", 2, 2, 0, 0},
+        {"外形框34", 2, 2, 0, 0},
+        {"外形框35", 2, 2, 0, 0},
+        {"外形框36", 2, 2, 0, 0},
     };
     for (const Rule& rule : rules) {
         auto* widget = findChild<QWidget*>(Name(rule.name));
@@ -439,8 +467,8 @@ void MainWindow::applyLayout() {
         if (a.growX == 0 && a.growY == 0) {
             a.widget->move(place); // its width may be its own (the status values)
         } else {
-            a.widget->setGeometry(QRect(place, a.form.size() + QSize(dw * a.growX / 2,
-                                                                      dh * a.growY / 2)));
+            a.widget->setGeometry(
+                QRect(place, a.form.size() + QSize(dw * a.growX / 2, dh * a.growY / 2)));
         }
     }
 }

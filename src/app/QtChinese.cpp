@@ -23,7 +23,8 @@ bool InstallQtChinese(QCoreApplication& application, QString* whyNot) {
         }
     }
     if (whyNot != nullptr) {
-        *whyNot = QStringLiteral("qtbase_zh_CN.qm not found in ") + places.join(QStringLiteral(", "));
+        *whyNot =
+            QStringLiteral("qtbase_zh_CN.qm not found in ") + places.join(QStringLiteral(", "));
     }
     return false;
 }

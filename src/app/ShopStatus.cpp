@@ -1,5 +1,6 @@
 #include "app/ShopStatus.h"
 
+#include "app/FormWidgets.h"
 #include "app/MainWindow.h"
 #include "catalogue/SalesBook.h"
 #include "text/Texts.h"
@@ -78,14 +79,18 @@ void ShopStatus::ShowToday() {
     setValue(m_labels[5], AmountText(figures.amount));
 }
 
-// A value wider than the form's 64 pixels takes room to its right rather than being cut.
+// A value wider than the form's 64 pixels takes the room to its right up to the header's edge;
+// past that its font gets smaller rather than the text being cut.
 void ShopStatus::setValue(QLabel* label, const QString& text) {
     if (label == nullptr) {
         return;
     }
     label->setText(text);
+    label->setFont(m_labels[0]->font());
     const int wanted = QFontMetrics(label->font()).horizontalAdvance(text) + 4;
-    label->resize(std::max(64, wanted), label->height());
+    const int room = label->parentWidget()->width() - label->x() - 2;
+    label->resize(std::max(64, std::min(wanted, room)), label->height());
+    FitTextToWidth(label);
 }
 
 } // namespace quorvel::app

@@ -33,12 +33,12 @@ using ui::Tr;
 namespace {
 
 QString periodLine(const data::DayFigures& f) {
-    return QStringLiteral("%1 %2    %3 %4    %5 %6")
+    return QStringLiteral("%1 %2    %3 %4\n%5 %6")
         .arg(Tr(t::kStatsOrders))
         .arg(f.orders)
         .arg(Tr(t::kStatsKeys))
         .arg(f.keys)
-        .arg(Tr(t::kStatsAmount))
+        .arg(Tr(t::kStatsTurnover))
         .arg(ShopStatus::AmountText(f.amount));
 }
 
@@ -82,7 +82,8 @@ void StatsPage::build(QWidget* page) {
     column->addLayout(periods);
 
     auto* chooserRow = new QHBoxLayout;
-    chooserRow->addWidget(new QLabel(Tr(t::kStatsItemLabel), page));
+    chooserRow->addWidget(new QLabel(
+        Tr(t::kStatsChartTitle) + QStringLiteral("    ") + Tr(t::kStatsItemLabel), page));
     m_item = new QComboBox(page);
     m_item->setObjectName(QStringLiteral("统计商品"));
     m_item->setMinimumWidth(260);
@@ -93,8 +94,8 @@ void StatsPage::build(QWidget* page) {
     m_chart = new QChartView(page);
     m_chart->setObjectName(QStringLiteral("统计图表"));
     m_chart->setRenderHint(QPainter::Antialiasing);
-    m_chart->setMinimumHeight(150);
-    column->addWidget(m_chart, 3);
+    m_chart->setMinimumHeight(170);
+    column->addWidget(m_chart, 4);
 
     m_note = new QLabel(page);
     m_note->setObjectName(QStringLiteral("统计说明"));
@@ -110,8 +111,8 @@ void StatsPage::build(QWidget* page) {
                               Tr(t::kStatsColumnRunway)});
     m_items->header()->setStretchLastSection(false);
     m_items->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_items->setMinimumHeight(70);
-    column->addWidget(m_items, 2);
+    m_items->setMinimumHeight(64);
+    column->addWidget(m_items, 1);
 }
 
 void StatsPage::Reload() {
@@ -194,28 +195,36 @@ void StatsPage::showChart() {
         amount->append(i, f.amount);
         countTop = std::max(countTop, static_cast<double>(std::max(f.orders, f.keys)));
         amountTop = std::max(amountTop, f.amount);
-        days << (day.day == 1 || i == 0 ? QStringLiteral("%1/%2").arg(day.month).arg(day.day)
-                                        : QString::number(day.day));
+        // The day of the month, which fits a bar's width; categories must differ, so a day
+        // number seen before in the window (after a short month) gets a blank after it.
+        QString name = QString::number(day.day);
+        while (days.contains(name)) {
+            name += QLatin1Char(' ');
+        }
+        days << name;
     }
     auto* bars = new QBarSeries;
     bars->append(orders);
     bars->append(keys);
 
     auto chart = std::make_unique<QChart>();
-    chart->setTitle(Tr(t::kStatsChartTitle));
     chart->legend()->setAlignment(Qt::AlignTop);
     chart->setMargins(QMargins(4, 4, 4, 4));
     chart->addSeries(bars);
     chart->addSeries(amount);
     auto* axisDays = new QBarCategoryAxis;
     axisDays->append(days);
+    QFont small = axisDays->labelsFont();
+    small.setPixelSize(10);
+    axisDays->setLabelsFont(small);
     auto* axisCounts = new QValueAxis;
     axisCounts->setRange(0, axisTop(countTop));
+    axisCounts->applyNiceNumbers();
     axisCounts->setLabelFormat(QStringLiteral("%d"));
     auto* axisAmount = new QValueAxis;
     axisAmount->setRange(0, axisTop(amountTop));
+    axisAmount->applyNiceNumbers();
     axisAmount->setLabelFormat(QStringLiteral("%.0f"));
-    axisAmount->setTitleText(Tr(t::kStatsAmount));
     chart->addAxis(axisDays, Qt::AlignBottom);
     chart->addAxis(axisCounts, Qt::AlignLeft);
     chart->addAxis(axisAmount, Qt::AlignRight);

@@ -82,8 +82,8 @@ void DeliveredGrid::showCount() {
         return;
     }
     const bool searching = !m_model->Search().empty();
-    m_count->setText(ui::Tr(searching ? text::kSearchFound : text::kSearchAll)
-                         .arg(m_model->rowCount()));
+    m_count->setText(
+        ui::Tr(searching ? text::kSearchFound : text::kSearchAll).arg(m_model->rowCount()));
 }
 
 } // namespace quorvel::catalogue

@@ -15,8 +15,8 @@ SalesBook::SalesBook(Records records, Amounts amounts, Today today, QObject* par
       m_today(std::move(today)) {}
 
 void SalesBook::Recount() {
-    m_figures = data::CountSales(m_records(), m_amounts ? m_amounts()
-                                                        : std::map<std::string, std::string>{});
+    m_figures = data::CountSales(m_records(),
+                                 m_amounts ? m_amounts() : std::map<std::string, std::string>{});
     emit changed();
 }
 

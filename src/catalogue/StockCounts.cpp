@@ -101,8 +101,8 @@ void StockCounts::showInWatchList() {
         if (m_sales != nullptr && m_counts) {
             const auto found = m_counts->find(ui::ToGbk(item));
             const std::int64_t inStock = found == m_counts->end() ? 0 : found->second;
-            auto* runway = new QStandardItem(
-                RunwayText(m_sales->RunwayOf(ui::ToGbk(item), inStock), false));
+            auto* runway =
+                new QStandardItem(RunwayText(m_sales->RunwayOf(ui::ToGbk(item), inStock), false));
             runway->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             model->setItem(row, kRunwayColumn, runway);
         }

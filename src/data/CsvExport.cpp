@@ -126,10 +126,10 @@ std::vector<std::vector<std::string>> DeliveredRows(const std::vector<DeliveredR
     rows.reserve(records.size());
     for (const DeliveredRecord& r : records) {
         // Beside the stored text, the time in a form a spreadsheet sorts.
-        rows.push_back({r.itemName, r.orderNumber, r.buyerNick, r.quantity, r.cardNumber,
-                        r.cardPassword, r.remark, r.deliveredAt,
-                        SortableDeliveryTime(r.deliveredAt)
-                            .value_or(std::string(text::kTimeUnknown.gbk))});
+        rows.push_back(
+            {r.itemName, r.orderNumber, r.buyerNick, r.quantity, r.cardNumber, r.cardPassword,
+             r.remark, r.deliveredAt,
+             SortableDeliveryTime(r.deliveredAt).value_or(std::string(text::kTimeUnknown.gbk))});
     }
     return rows;
 }

@@ -56,8 +56,7 @@ struct SalesFigures {
     std::int64_t amountsMissing = 0;   // orders delivered before the journal kept amounts
 
     // Sum over [from, to], both included; of one item when `item` is given.
-    DayFigures Between(CalendarDate from, CalendarDate to,
-                       const std::string* item = nullptr) const;
+    DayFigures Between(CalendarDate from, CalendarDate to, const std::string* item = nullptr) const;
 };
 
 // Keys are records; an order counts once, on the day of its first record, with the amount the

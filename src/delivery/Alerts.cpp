@@ -192,9 +192,7 @@ void AlertMonitor::observeLowStock(const std::optional<std::vector<StockLevel>>&
         }
         std::string low(t::kAlertLowHead.gbk);
         low.append(s.item).append(t::kAlertRemaining.gbk).append(number(s.inStock));
-        low.append(t::kAlertLevelHead.gbk)
-            .append(number(itemLevel))
-            .append(t::kAlertLevelTail.gbk);
+        low.append(t::kAlertLevelHead.gbk).append(number(itemLevel)).append(t::kAlertLevelTail.gbk);
         if (!s.runway.empty()) {
             low.append(t::kAlertRunwayJoin.gbk).append(s.runway);
         }

@@ -12,8 +12,7 @@ namespace quorvel::delivery {
 PassAlerts::PassAlerts(Ports ports, AlertMonitor::Now now)
     : m_ports(std::move(ports)), m_monitor(std::move(now)) {}
 
-std::optional<std::vector<StockLevel>>
-PassAlerts::stockLevels(std::int32_t shopLevel) const {
+std::optional<std::vector<StockLevel>> PassAlerts::stockLevels(std::int32_t shopLevel) const {
     const auto counts = m_ports.tables->CountStockByItem();
     if (!counts) {
         return std::nullopt;

@@ -712,6 +712,8 @@ inline constexpr FixedText kStatsKeys{"\xBF\xA8\xC3\xDC\xCA\xFD",
     "卡密数"};
 inline constexpr FixedText kStatsAmount{"\xBD\xBB\xD2\xD7\xBD\xF0\xB6\xEE(\xD4\xAA)",
     "交易金额(元)"};
+inline constexpr FixedText kStatsTurnover{"\xBD\xBB\xD2\xD7\xBD\xF0\xB6\xEE",
+    "交易金额"};
 inline constexpr FixedText kStatsAllItems{"\xC8\xAB\xB2\xBF\xC9\xCC\xC6\xB7",
     "全部商品"};
 inline constexpr FixedText kStatsItemLabel{"\xC9\xCC\xC6\xB7\xA3\xBA",
@@ -1119,6 +1121,7 @@ inline constexpr FixedText kAllFixedTexts[] = {
     kStatsOrders,
     kStatsKeys,
     kStatsAmount,
+    kStatsTurnover,
     kStatsAllItems,
     kStatsItemLabel,
     kStatsChartTitle,

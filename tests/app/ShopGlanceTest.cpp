@@ -20,6 +20,7 @@
 
 #include <QChartView>
 #include <QComboBox>
+#include <QDate>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -94,8 +95,8 @@ TEST_F(ShopGlanceTest, TheHeaderAndTheStatisticsCountTodayFromTheRecordsAcrossMi
     deliver("月卡", "E", 1, text::DeliveryTimeText(2026, 2, 28, 12, 0, 0));
     deliver("月卡", "F", 1, Gbk("上周某天"));
     shell->catalogue().SetOrderAmounts([] {
-        return std::map<std::string, std::string>{
-            {"A", "60"}, {"B", "37.5"}, {"C", "12.25"}, {"D", "abc"}, {"E", "9"}, {"F", "1"}};
+        return std::map<std::string, std::string>{{"A", "60"},  {"B", "37.5"}, {"C", "12.25"},
+                                                  {"D", "abc"}, {"E", "9"},    {"F", "1"}};
     });
     EXPECT_TRUE(c().statusBlock[0]->isVisibleTo(window.get()));
     EXPECT_EQ(status(3), QStringLiteral("0 件 0 单")); // nothing loaded before the login
@@ -107,9 +108,9 @@ TEST_F(ShopGlanceTest, TheHeaderAndTheStatisticsCountTodayFromTheRecordsAcrossMi
     EXPECT_TRUE(status(1).contains(QLatin1Char(':')));
 
     StatsPage& stats = shell->statsPage();
-    EXPECT_EQ(stats.PeriodText(0), QStringLiteral("订单数 2    卡密数 5    交易金额(元) 12.25 元"));
-    EXPECT_EQ(stats.PeriodText(1), QStringLiteral("订单数 4    卡密数 8    交易金额(元) 109.75 元"));
-    EXPECT_EQ(stats.PeriodText(2), QStringLiteral("订单数 4    卡密数 8    交易金额(元) 109.75 元"));
+    EXPECT_EQ(stats.PeriodText(0), QStringLiteral("订单数 2    卡密数 5\n交易金额 12.25 元"));
+    EXPECT_EQ(stats.PeriodText(1), QStringLiteral("订单数 4    卡密数 8\n交易金额 109.75 元"));
+    EXPECT_EQ(stats.PeriodText(2), QStringLiteral("订单数 4    卡密数 8\n交易金额 109.75 元"));
     EXPECT_TRUE(stats.NoteText().contains(QStringLiteral("时间未知")));
     EXPECT_TRUE(stats.NoteText().contains(QStringLiteral("1 单金额不是数字，按 0 计")));
     // One row per item, with the chooser offering each.
@@ -169,6 +170,108 @@ TEST_F(ShopGlanceTest, AnItemsOwnLowStockLevelIsStoredUnderItsTitle) {
     level->clear(); // back to the shop's level
     emit level->editingFinished();
     EXPECT_EQ(data::ItemLowStockLevel(settings, Gbk("周卡")), std::nullopt);
+}
+
+// The pictures of the note (docs/screenshots): only with QUORVEL_SCREENSHOT_DIR set, under a
+// virtual display. A month of deliveries up to today through the real table files.
+TEST_F(ShopGlanceTest, Screenshots) {
+    const QByteArray out = qgetenv("QUORVEL_SCREENSHOT_DIR");
+    if (out.isEmpty()) {
+        GTEST_SKIP() << "QUORVEL_SCREENSHOT_DIR not set";
+    }
+    InstallQtChinese(testing::TestApplication());
+    shell->catalogue().Sales().SetToday(&catalogue::SalesBook::SystemToday);
+    const QDate today = QDate::currentDate();
+    const char* items[] = {"月卡 30天", "周卡 7天", "游戏点卡 100点"};
+    const double prices[] = {30, 8.5, 10};
+    std::map<std::string, std::string> amounts;
+    int serial = 0;
+    for (const char* name : items) {
+        ASSERT_TRUE(context->tables.AddWatchedItem({Gbk(name), "", 0, true}));
+    }
+    for (int back = 29; back >= 0; --back) {
+        const QDate day = today.addDays(-back);
+        // A shop that grows through the month, quieter at weekends.
+        const int orders = 3 + (29 - back) / 3 + (day.dayOfWeek() >= 6 ? -2 : 1) + back % 3;
+        for (int o = 0; o < orders; ++o) {
+            const int which = (o + back) % 3;
+            const int keys = 1 + (o % 4 == 0 ? 1 : 0);
+            const std::string order = std::to_string(3198765400000000LL + serial++);
+            const int hour = back == 0 ? std::min(8 + o, 23) : 9 + (o * 5) % 14;
+            deliver(items[which], order, keys,
+                    text::DeliveryTimeText(day.year(), day.month(), day.day(), hour, o % 60,
+                                           (o * 7) % 60));
+            amounts[order] = QString::number(prices[which] * keys).toStdString();
+        }
+    }
+    std::vector<data::StockCard> cards;
+    for (int k = 0; k < 23; ++k) {
+        cards.push_back({Gbk(items[0]), "M" + std::to_string(k), "p"});
+    }
+    for (int k = 0; k < 4; ++k) {
+        cards.push_back({Gbk(items[1]), "W" + std::to_string(k), "p"});
+    }
+    for (int k = 0; k < 140; ++k) {
+        cards.push_back({Gbk(items[2]), "G" + std::to_string(k), "p"});
+    }
+    ASSERT_TRUE(context->tables.AddStockCards(cards));
+    shell->catalogue().SetOrderAmounts([amounts] { return amounts; });
+    shell->catalogue().SetUpDeliveredGrid();
+    shell->AfterLogin();
+    c().browserBox->hide(); // as after the login page
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QTest::qWait(300);
+    const QString dir = QString::fromLocal8Bit(out) + QLatin1Char('/');
+    c().tabs->setCurrentIndex(0);
+    QTest::qWait(200);
+    window->grab().save(dir + QStringLiteral("glance-header.png"));
+    c().tabs->setCurrentIndex(MainWindow::kStatsPage);
+    QTest::qWait(300);
+    window->grab().save(dir + QStringLiteral("glance-stats.png"));
+    window->resize(1280, 800);
+    QTest::qWait(300);
+    window->grab().save(dir + QStringLiteral("glance-stats-maximised.png"));
+    c().tabs->setCurrentIndex(0);
+    QTest::qWait(300);
+    window->grab().save(dir + QStringLiteral("glance-maximised.png"));
+    c().tabs->setCurrentIndex(5);
+    QTest::qWait(300);
+    window->resize(MainWindow::kClientWidth, MainWindow::kClientHeight);
+    QTest::qWait(300);
+    window->grab().save(dir + QStringLiteral("glance-help.png"));
+
+    // 100,000 records: the search finds one order among them.
+    std::vector<data::StockCard> many;
+    for (int k = 0; k < 100000; ++k) {
+        many.push_back({Gbk(items[k % 3]), "CARD-" + std::to_string(k), "PW" + std::to_string(k)});
+    }
+    ASSERT_TRUE(context->tables.AddStockCards(many));
+    for (int which = 0; which < 3; ++which) {
+        int n = 0;
+        ASSERT_TRUE(context->tables.TakeStockCards(
+            Gbk(items[which]), which == 0 ? 33357 : 33333, [&](const data::StockCard& card) {
+                const int k = n++;
+                const QDate day = today.addDays(-(k % 365));
+                return data::DeliveredRecord{
+                    card.itemName,
+                    std::to_string(3198760000000000LL + which * 100000 + k),
+                    "buyer" + std::to_string(k % 9973),
+                    "1",
+                    card.cardNumber,
+                    card.cardPassword,
+                    "",
+                    text::DeliveryTimeText(day.year(), day.month(), day.day(), k % 24, k % 60, 0)};
+            }));
+    }
+    shell->catalogue().RefreshLists();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(c().catalogue.watchList, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(c().catalogue.deliveredSearch, QStringLiteral("3198760000112345"));
+    QTest::qWait(300);
+    EXPECT_EQ(c().catalogue.deliveredGrid->model()->rowCount(), 1);
+    window->grab().save(dir + QStringLiteral("glance-search.png"));
 }
 
 TEST(QtChineseTest, StandardButtonsAndFileDialogsReadInChinese) {

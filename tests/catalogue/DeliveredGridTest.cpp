@@ -136,10 +136,10 @@ TEST_F(DeliveredGridTest, SearchFindsByOrderBuyerItemOrCardNumberAndKeepsUpWithN
     };
     const Case cases[] = {
         {QStringLiteral("20260102"), {"20260102"}},
-        {QStringLiteral("ALICE"), {"20260101"}},                    // ASCII case ignored
-        {QStringLiteral("key-"), {"20260102", "20260101"}},          // card numbers
+        {QStringLiteral("ALICE"), {"20260101"}},                             // ASCII case ignored
+        {QStringLiteral("key-"), {"20260102", "20260101"}},                  // card numbers
         {ui::FromGbk(std::string(text::kDeliveredTable.gbk)), {"20260101"}}, // item
-        {QStringLiteral("  bob "), {"20260102"}},                   // blanks around ignored
+        {QStringLiteral("  bob "), {"20260102"}}, // blanks around ignored
         {QStringLiteral("nothing"), {}},
         {QString(), {"20260103", "20260102", "20260101"}},
     };
@@ -159,7 +159,8 @@ TEST_F(DeliveredGridTest, SearchFindsByOrderBuyerItemOrCardNumberAndKeepsUpWithN
     catalogue->LoadDeliveredGrid();
     ASSERT_EQ(rows(), 2);
     EXPECT_EQ(cell(widgets.deliveredGrid, 0, 1), "20260104");
-    EXPECT_EQ(ui::ToGbk(widgets.deliveredSearchCount->text()), ui::ToGbk(QStringLiteral("找到 2 条")));
+    EXPECT_EQ(ui::ToGbk(widgets.deliveredSearchCount->text()),
+              ui::ToGbk(QStringLiteral("找到 2 条")));
     widgets.deliveredSearch->clear();
     EXPECT_EQ(rows(), 5);
 }

@@ -45,9 +45,12 @@ TEST(SalesFiguresTest, CountsADayFromTheRecordsAcrossMidnight) {
     // Order A (2 keys) just before midnight, order B (3 keys) across midnight counts on the day
     // of its first key, order C after midnight, a hand-edited record with an unreadable time.
     const std::vector<DeliveredRecord> records = {
-        Key("月卡", "A", At(2026, 3, 9, 23, 58, 0)),  Key("月卡", "A", At(2026, 3, 9, 23, 58, 0)),
-        Key("周卡", "B", At(2026, 3, 9, 23, 59, 59)), Key("周卡", "B", At(2026, 3, 10, 0, 0, 0)),
-        Key("周卡", "B", At(2026, 3, 10, 0, 0, 1)),   Key("月卡", "C", At(2026, 3, 10, 8, 0, 0)),
+        Key("月卡", "A", At(2026, 3, 9, 23, 58, 0)),
+        Key("月卡", "A", At(2026, 3, 9, 23, 58, 0)),
+        Key("周卡", "B", At(2026, 3, 9, 23, 59, 59)),
+        Key("周卡", "B", At(2026, 3, 10, 0, 0, 0)),
+        Key("周卡", "B", At(2026, 3, 10, 0, 0, 1)),
+        Key("月卡", "C", At(2026, 3, 10, 8, 0, 0)),
         Key("月卡", "D", "昨天晚上"),
     };
     const std::map<std::string, std::string> amounts = {
@@ -72,9 +75,9 @@ TEST(SalesFiguresTest, CountsADayFromTheRecordsAcrossMidnight) {
 }
 
 TEST(SalesFiguresTest, WeekAndMonthStart) {
-    EXPECT_EQ(WeekStart({2026, 3, 10}), (CalendarDate{2026, 3, 9}));  // Tuesday -> Monday
-    EXPECT_EQ(WeekStart({2026, 3, 9}), (CalendarDate{2026, 3, 9}));   // a Monday
-    EXPECT_EQ(WeekStart({2026, 3, 1}), (CalendarDate{2026, 2, 23}));  // Sunday, across months
+    EXPECT_EQ(WeekStart({2026, 3, 10}), (CalendarDate{2026, 3, 9})); // Tuesday -> Monday
+    EXPECT_EQ(WeekStart({2026, 3, 9}), (CalendarDate{2026, 3, 9}));  // a Monday
+    EXPECT_EQ(WeekStart({2026, 3, 1}), (CalendarDate{2026, 2, 23})); // Sunday, across months
     EXPECT_EQ(MonthStart({2026, 3, 10}), (CalendarDate{2026, 3, 1}));
     EXPECT_EQ(DateOfDay(DayNumber({2000, 2, 29}) + 1), (CalendarDate{2000, 3, 1}));
 }

@@ -78,7 +78,7 @@ TEST(AlertRules, SessionConditionsStartRepeatHourlyAndClearOnlyOnATrustedRead) {
 TEST(AlertRules, AnItemsOwnLevelOverridesTheShopsAndTheAlertSaysTheDaysLeft) {
     Rig rig;
     const PassReport trusted = readAs(ListRead::Trusted);
-    const std::string week = "\xD6\xDC\xBF\xA8"; // 周卡
+    const std::string week = "\xD6\xDC\xBF\xA8";                              // 周卡
     const std::string runway = "\xD4\xBC 2 \xCC\xEC\xBA\xF3\xCA\xDB\xC7\xEC"; // 约 2 天后售罄
     const auto stock = [&](std::int64_t month, std::int64_t weekCount) {
         return std::vector<StockLevel>{{kMonthCard, month, 20, runway}, {week, weekCount, 0, ""}};
