@@ -1,6 +1,7 @@
 // The catalogue handlers at a seller's scale, through the real widgets and table files.
 // Run with QT_QPA_PLATFORM=offscreen.
 #include "catalogue/Catalogue.h"
+#include "data/Allotment.h"
 #include "data/ShippedTables.h"
 #include "data/Tables.h"
 #include "platform/Ports.h"
@@ -143,8 +144,13 @@ BENCHMARK(BM_AddStock10000Lines)->Unit(benchmark::kMillisecond)->Iterations(8);
 void BM_LoadDeliveredGrid100000(benchmark::State& state) {
     Bench bench;
     bench.tables->AddStockCards(cards("sold", 100000, "S"));
-    const auto taken =
-        bench.tables->TakeStockCards("sold", 100000, [](const data::StockCard& card) {
+    data::JournalEntry entry;
+    entry.order.orderNumber = "3198765432100123";
+    entry.order.itemTitle = "sold";
+    entry.order.quantity = 100000;
+    const auto taken = data::TakeStockCards(
+        bench.tables->Directory(), entry.order.orderNumber, "sold", 100000,
+        [](const data::StockCard& card) {
             return data::DeliveredRecord{card.itemName,
                                          "3198765432100123",
                                          "buyer nick",
@@ -156,8 +162,9 @@ void BM_LoadDeliveredGrid100000(benchmark::State& state) {
                                          "1\xD4\xC2"
                                          "5\xC8\xD5"
                                          "9\xCA\xB1"};
-        });
-    if (!taken) {
+        },
+        entry);
+    if (!taken.taken()) {
         state.SkipWithError("could not fill 已发卡密");
         return;
     }

@@ -1,6 +1,7 @@
 // Figures for the table sequences. The lookup is measured twice: as the program runs it (one
 // whole sequence: lock, open, check the definition, transaction, find, close) and as the bare
 // SQLite lookup on a connection kept open, so the ratio shows what a sequence costs on top.
+#include "data/Allotment.h"
 #include "data/RecordTable.h"
 #include "data/ShippedTables.h"
 #include "data/Tables.h"
@@ -93,13 +94,14 @@ void BM_IsItemWatched_RawSqlite(benchmark::State& state) {
 }
 BENCHMARK(BM_IsItemWatched_RawSqlite);
 
-DeliveredRecord recordFor(const StockCard& card) {
-    return {card.itemName,   "order",           "buyer", "1",
+DeliveredRecord recordFor(const StockCard& card, const std::string& order) {
+    return {card.itemName,   order,             "buyer", "1",
             card.cardNumber, card.cardPassword, "",      "2013\xC4\xEA"};
 }
 
 // The item's cards sit at the end of the stock, behind the other items' cards, so that a scan
-// would pay for the whole stock; every taken card is put back (untimed) to keep the size.
+// would pay for the whole stock; every taken card is put back (untimed) to keep the size. Each
+// take is a new order, with its journal row.
 void BM_TakeStockCards(benchmark::State& state) {
     const auto stockSize = static_cast<int>(state.range(0));
     const auto dir = benchDir(withNumber("take-", stockSize));
@@ -109,14 +111,22 @@ void BM_TakeStockCards(benchmark::State& state) {
         cards.push_back({i < stockSize - 10 ? "other" : "wanted", withNumber("n", i), "p"});
     }
     tables.AddStockCards(cards);
+    int orders = 0;
     for (auto _ : state) {
-        const auto taken = tables.TakeStockCards("wanted", 1, recordFor);
-        if (!taken) {
-            state.SkipWithError("take failed");
+        const std::string order = withNumber("o", ++orders);
+        JournalEntry entry;
+        entry.order.orderNumber = order;
+        entry.order.itemTitle = "wanted";
+        entry.order.quantity = 1;
+        const auto taken = TakeStockCards(
+            dir, order, "wanted", 1, [&](const StockCard& card) { return recordFor(card, order); },
+            entry);
+        if (!taken.taken()) {
+            state.SkipWithError(Describe(taken).c_str());
             break;
         }
         state.PauseTiming();
-        tables.AddStockCard((*taken)[0]);
+        tables.AddStockCard(taken.cards[0]);
         state.ResumeTiming();
     }
     fs::remove_all(dir);

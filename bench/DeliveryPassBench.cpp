@@ -155,7 +155,13 @@ void BM_TablesOfOneOrder(benchmark::State& state) {
         benchmark::DoNotOptimize(tables.IsOrderDelivered(number));
         benchmark::DoNotOptimize(tables.IsItemWatched(item));
         const auto middle = Clock::now();
-        if (!allotment.ComposeDelivery(number, item, "buyer", 3))
+        quorvel::delivery::OrderEntry order;
+        order.orderNumber = number;
+        order.itemTitle = item;
+        order.quantity = 3;
+        order.buyerNick = "buyer";
+        const auto first = quorvel::delivery::FirstRow(order, 0, {});
+        if (!allotment.ComposeDelivery({first.after, first.events.front()}).allotment.taken())
             state.SkipWithError("allotment failed");
         allot += Clock::now() - middle;
         lookups += middle - start;

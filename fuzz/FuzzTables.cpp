@@ -7,6 +7,7 @@
 // QUORVEL_FUZZ_WRITE_SEEDS=<dir> writes a seed corpus made by the real table code and exits.
 #include "FuzzCheck.h"
 
+#include "data/Allotment.h"
 #include "data/RecordTable.h"
 #include "data/ShippedTables.h"
 #include "data/Tables.h"
@@ -66,6 +67,14 @@ data::DeliveredRecord RecordFor(const data::StockCard& card) {
     return {card.itemName, "T1", "nick", "1", card.cardNumber, card.cardPassword, "", "now"};
 }
 
+data::AllotmentOutcome TakeOne(const fs::path& dir) {
+    data::JournalEntry entry;
+    entry.order.orderNumber = "T1";
+    entry.order.itemTitle = "A";
+    entry.order.quantity = 1;
+    return data::TakeStockCards(dir, "T1", "A", 1, RecordFor, entry);
+}
+
 void WriteSeeds(const fs::path& out) {
     fs::create_directories(out);
     const fs::path dir = WorkDir() / "seeds";
@@ -76,7 +85,7 @@ void WriteSeeds(const fs::path& out) {
     tables.AddWatchedItem({"A", "note", 3, true});
     tables.AddStockCards(
         {{"A", "N1", "P1", 0, 0}, {"A", "N2", "P2", 0, 0}, {"B", "N3", "0", 0, 0}});
-    tables.TakeStockCards("A", 1, RecordFor);
+    TakeOne(dir);
     tables.MarkStockCard(1);
     const char* names[] = {"watched", "stock", "delivered", "settings"};
     for (std::size_t i = 0; i < 4; ++i) {
@@ -90,14 +99,14 @@ void WriteSeeds(const fs::path& out) {
 void CheckAllotment(data::Tables& tables) {
     const auto before = tables.CountStockCards("A");
     const auto deliveredBefore = tables.ReadDeliveredRecords();
-    const auto taken = tables.TakeStockCards("A", 1, RecordFor);
+    const auto taken = TakeOne(tables.Directory());
     const auto after = tables.CountStockCards("A");
     const auto deliveredAfter = tables.ReadDeliveredRecords();
     if (!before || !after || !deliveredBefore || !deliveredAfter) {
         return; // a file that cannot be counted cannot be compared
     }
-    if (taken) {
-        FUZZ_CHECK(taken->size() == 1);
+    if (taken.taken()) {
+        FUZZ_CHECK(taken.cards.size() == 1);
         FUZZ_CHECK(*after == *before - 1);
         FUZZ_CHECK(deliveredAfter->size() == deliveredBefore->size() + 1);
     } else {
@@ -189,6 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const TableId id : data::kAllTables) {
         fs::copy_file(data::TableFile(Template(), id), data::TableFile(dir, id));
     }
+    fs::copy_file(data::JournalFile(Template()), data::JournalFile(dir));
     const TableId target = data::kAllTables[data[0] % 4];
     WriteAll(data::TableFile(dir, target), data + 1, size - 1);
     RunSequences(dir);

@@ -28,46 +28,89 @@ using ui::Tr;
 
 namespace {
 
-constexpr std::array<std::pair<JournalState, const t::FixedText*>, 6> kStateWords{{
-    {JournalState::Allotted, &t::kJournalStateAllotted},
-    {JournalState::Messaged, &t::kJournalStateMessaged},
-    {JournalState::NeedsSeller, &t::kJournalStateNeedsSeller},
-    {JournalState::Shipped, &t::kJournalStateShipped},
-    {JournalState::LeftList, &t::kJournalStateLeftList},
-    {JournalState::DoneByHand, &t::kJournalStateDoneByHand},
-}};
+// The filter's order of the states: the seller's worries first.
+constexpr std::array kFilterStates{JournalState::Allotted,    JournalState::Messaged,
+                                   JournalState::NeedsSeller, JournalState::Shipped,
+                                   JournalState::LeftList,    JournalState::DoneByHand};
+static_assert(
+    [] {
+        for (const JournalState state : data::kAllJournalStates) {
+            bool listed = false;
+            for (const JournalState shown : kFilterStates)
+                listed = listed || shown == state;
+            if (!listed)
+                return false;
+        }
+        return kFilterStates.size() == data::kAllJournalStates.size();
+    }(),
+    "every state has its place in the filter");
 
-const std::array<std::pair<const char*, const t::FixedText*>, 16> kEventWords{{
-    {"allotted", &t::kJournalEventAllotted},
-    {"attempt", &t::kJournalEventAttempt},
-    {"handed-over", &t::kJournalEventHandedOver},
-    {"message-failed", &t::kJournalEventMessageFailed},
-    {"consigned", &t::kJournalEventConsigned},
-    {"consign-failed", &t::kJournalEventConsignFailed},
-    {"absent", &t::kJournalEventAbsent},
-    {"shipped", &t::kJournalEventShipped},
-    {"left-list", &t::kJournalEventLeftList},
-    {"needs-seller", &t::kJournalEventNeedsSeller},
-    {"before-journal", &t::kJournalEventBeforeJournal},
-    {"clock-back", &t::kJournalEventClockBack},
-    {"resent", &t::kJournalEventResent},
-    {"resend-failed", &t::kJournalResendFailed},
-    {"done-by-hand", &t::kJournalEventDoneByHand},
-    {"still-listed", &t::kJournalEventStillListed},
-}};
-
-QString stateWord(JournalState state) {
-    for (const auto& [value, word] : kStateWords)
-        if (value == state)
-            return Tr(*word);
-    return {};
+// As eventText, for the states.
+const t::FixedText& stateText(JournalState state) {
+    switch (state) {
+    case JournalState::Allotted:
+        return t::kJournalStateAllotted;
+    case JournalState::Messaged:
+        return t::kJournalStateMessaged;
+    case JournalState::NeedsSeller:
+        return t::kJournalStateNeedsSeller;
+    case JournalState::Shipped:
+        return t::kJournalStateShipped;
+    case JournalState::LeftList:
+        return t::kJournalStateLeftList;
+    case JournalState::DoneByHand:
+        break;
+    }
+    return t::kJournalStateDoneByHand;
 }
 
-QString eventWord(const std::string& what) {
-    for (const auto& [key, word] : kEventWords)
-        if (what == key)
-            return Tr(*word);
-    return QString::fromStdString(what);
+// Every event the journal knows has its words here: a new one that is left out does not compile
+// cleanly (-Wswitch).
+const t::FixedText& eventText(data::JournalEventKind event) {
+    using E = data::JournalEventKind;
+    switch (event) {
+    case E::Allotted:
+        return t::kJournalEventAllotted;
+    case E::Attempt:
+        return t::kJournalEventAttempt;
+    case E::HandedOver:
+        return t::kJournalEventHandedOver;
+    case E::MessageFailed:
+        return t::kJournalEventMessageFailed;
+    case E::Consigned:
+        return t::kJournalEventConsigned;
+    case E::ConsignFailed:
+        return t::kJournalEventConsignFailed;
+    case E::Absent:
+        return t::kJournalEventAbsent;
+    case E::Shipped:
+        return t::kJournalEventShipped;
+    case E::LeftList:
+        return t::kJournalEventLeftList;
+    case E::NeedsSeller:
+        return t::kJournalEventNeedsSeller;
+    case E::BeforeJournal:
+        return t::kJournalEventBeforeJournal;
+    case E::ClockBack:
+        return t::kJournalEventClockBack;
+    case E::Resent:
+        return t::kJournalEventResent;
+    case E::ResendFailed:
+        return t::kJournalResendFailed;
+    case E::DoneByHand:
+        return t::kJournalEventDoneByHand;
+    case E::StillListed:
+        break;
+    }
+    return t::kJournalEventStillListed;
+}
+
+QString stateWord(JournalState state) {
+    return Tr(stateText(state));
+}
+
+QString eventWord(data::JournalEventKind what) {
+    return Tr(eventText(what));
 }
 
 QString timeText(std::int64_t seconds) {
@@ -91,7 +134,7 @@ bool passesFilter(int index, JournalState state) {
         return true;
     if (index == 1)
         return data::IsUnfinished(state) || state == JournalState::NeedsSeller;
-    return kStateWords[static_cast<std::size_t>(index - 2)].first == state;
+    return kFilterStates[static_cast<std::size_t>(index - 2)] == state;
 }
 
 template <class Widget>
@@ -137,8 +180,8 @@ void JournalPage::build(QWidget* page) {
     m_filter = place<QComboBox>(page, "组合框3", 80, 38, 160, 20);
     m_filter->addItem(Tr(t::kJournalFilterAll));
     m_filter->addItem(Tr(t::kJournalFilterOpen));
-    for (const auto& [state, word] : kStateWords)
-        m_filter->addItem(Tr(*word));
+    for (const JournalState state : kFilterStates)
+        m_filter->addItem(stateWord(state));
     m_problem = place<QLabel>(page, "标签21", 250, 35, 538, 24);
     m_problem->setStyleSheet(QStringLiteral("color: #b3261e;"));
 

@@ -1,5 +1,6 @@
 #include "data/DeliveryJournal.h"
 
+#include "data/JournalSql.h"
 #include "data/Sqlite.h"
 #include "data/TableLock.h"
 #include "data/Tables.h"
@@ -11,97 +12,11 @@
 namespace quorvel::data {
 
 namespace fs = std::filesystem;
+using namespace journal_sql;
 
 namespace {
 
-// Tells our journal from any other SQLite file ("QVJL"), and its schema's version.
-constexpr std::int64_t kJournalApplicationId = 0x51564A4C;
-constexpr int kJournalVersion = 1;
 constexpr int kBusyTimeoutMs = 10000;
-
-constexpr std::array<std::pair<JournalState, std::string_view>, 6> kStateKeys{{
-    {JournalState::Allotted, "allotted"},
-    {JournalState::Messaged, "messaged"},
-    {JournalState::Shipped, "shipped"},
-    {JournalState::LeftList, "left-list"},
-    {JournalState::NeedsSeller, "needs-seller"},
-    {JournalState::DoneByHand, "done-by-hand"},
-}};
-
-// Texts go in as BLOBs (GBK bytes, like the tables); the state words are ASCII, so a query
-// compares them as text.
-const char* const kSchema[] = {
-    "CREATE TABLE orders(order_number BLOB PRIMARY KEY, order_id BLOB NOT NULL, "
-    "item_title BLOB NOT NULL, buyer BLOB NOT NULL, quantity INTEGER NOT NULL, "
-    "state TEXT NOT NULL, attempts INTEGER NOT NULL DEFAULT 0, "
-    "next_attempt INTEGER NOT NULL DEFAULT 0, consigned INTEGER NOT NULL DEFAULT 0, "
-    "absent_reads INTEGER NOT NULL DEFAULT 0, last_error BLOB NOT NULL DEFAULT x'', "
-    "created_at INTEGER NOT NULL, updated_at INTEGER NOT NULL)",
-    "CREATE INDEX orders_state ON orders(state)",
-    "CREATE TABLE events(id INTEGER PRIMARY KEY AUTOINCREMENT, order_number BLOB NOT NULL, "
-    "at INTEGER NOT NULL, what TEXT NOT NULL, detail BLOB NOT NULL DEFAULT x'')",
-    "CREATE INDEX events_order ON events(order_number, id)",
-};
-
-const std::string kColumns = "order_number, order_id, item_title, buyer, quantity, state, "
-                             "attempts, next_attempt, consigned, absent_reads, last_error, "
-                             "created_at, updated_at";
-
-std::optional<JournalOrder> readRow(sqlite::Statement& q) {
-    JournalOrder o;
-    o.orderNumber = q.blob(0);
-    o.orderId = q.blob(1);
-    o.itemTitle = q.blob(2);
-    o.buyerNick = q.blob(3);
-    o.quantity = static_cast<std::int32_t>(q.integer(4));
-    const auto state = JournalStateFromKey(q.blob(5));
-    if (!state)
-        return std::nullopt;
-    o.state = *state;
-    o.attempts = static_cast<std::int32_t>(q.integer(6));
-    o.nextAttempt = q.integer(7);
-    o.consigned = q.integer(8) != 0;
-    o.absentReads = static_cast<std::int32_t>(q.integer(9));
-    o.lastError = q.blob(10);
-    o.createdAt = q.integer(11);
-    o.updatedAt = q.integer(12);
-    return o;
-}
-
-sqlite::Statement& bindRow(sqlite::Statement& q, const JournalOrder& o) {
-    return q.bindBlob(1, o.orderNumber)
-        .bindBlob(2, o.orderId)
-        .bindBlob(3, o.itemTitle)
-        .bindBlob(4, o.buyerNick)
-        .bindInt(5, o.quantity)
-        .bindBlob(6, JournalStateKey(o.state))
-        .bindInt(7, o.attempts)
-        .bindInt(8, o.nextAttempt)
-        .bindInt(9, o.consigned ? 1 : 0)
-        .bindInt(10, o.absentReads)
-        .bindBlob(11, o.lastError)
-        .bindInt(12, o.createdAt)
-        .bindInt(13, o.updatedAt);
-}
-
-bool insertEvent(const PrepareStatement& prepare, const std::string& schema,
-                 std::string_view orderNumber, const JournalEvent& event) {
-    auto& q = prepare("INSERT INTO " + schema +
-                      ".events(order_number, at, what, detail) VALUES(?, ?, ?, ?)");
-    return q.ok() && q.start()
-                         .bindBlob(1, orderNumber)
-                         .bindInt(2, event.at)
-                         .bindBlob(3, event.what)
-                         .bindBlob(4, event.detail)
-                         .run();
-}
-
-bool insertRow(const PrepareStatement& prepare, const std::string& schema, const JournalOrder& o,
-               bool orIgnore) {
-    auto& q = prepare(std::string("INSERT ") + (orIgnore ? "OR IGNORE " : "") + "INTO " + schema +
-                      ".orders(" + kColumns + ") VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)");
-    return q.ok() && bindRow(q.start(), o).run();
-}
 
 // One opened journal for one sequence.
 class Session {
@@ -162,13 +77,13 @@ auto sequence(const fs::path& file, bool write, Work&& work)
 }
 
 std::optional<std::vector<JournalOrder>> selectOrders(Session& s, const std::string& tail) {
-    auto& q = s.db().prepare("SELECT " + kColumns + " FROM orders " + tail);
+    auto& q = s.db().prepare("SELECT " + Columns() + " FROM orders " + tail);
     if (!q.ok())
         return std::nullopt;
     q.start();
     std::vector<JournalOrder> list;
     while (q.row()) {
-        auto row = readRow(q);
+        auto row = ReadRow(q);
         if (!row) {
             q.reset();
             return std::nullopt; // a state we do not know: not our file's words
@@ -179,24 +94,6 @@ std::optional<std::vector<JournalOrder>> selectOrders(Session& s, const std::str
 }
 
 } // namespace
-
-std::string_view JournalStateKey(JournalState state) {
-    for (const auto& [value, key] : kStateKeys)
-        if (value == state)
-            return key;
-    return "?";
-}
-
-std::optional<JournalState> JournalStateFromKey(std::string_view key) {
-    for (const auto& [value, word] : kStateKeys)
-        if (word == key)
-            return value;
-    return std::nullopt;
-}
-
-bool IsUnfinished(JournalState state) {
-    return state == JournalState::Allotted || state == JournalState::Messaged;
-}
 
 fs::path JournalFile(const fs::path& dataDirectory) {
     return dataDirectory / fs::path(u8"发货进度.db");
@@ -218,9 +115,9 @@ bool CreateJournal(const fs::path& file, std::string* whyNot) {
     sqlite::Connection db;
     bool ok = db.create(sqlite::Utf8Path(file)) && db.exec("PRAGMA journal_mode=DELETE") &&
               db.exec("PRAGMA synchronous=FULL") && db.exec("BEGIN IMMEDIATE") &&
-              db.exec("PRAGMA application_id=" + std::to_string(kJournalApplicationId)) &&
-              db.exec("PRAGMA user_version=" + std::to_string(kJournalVersion));
-    for (const char* statement : kSchema)
+              db.exec("PRAGMA application_id=" + std::to_string(kApplicationId)) &&
+              db.exec("PRAGMA user_version=" + std::to_string(kVersion));
+    for (const std::string& statement : Schema())
         ok = ok && db.exec(statement);
     ok = ok && db.exec("COMMIT");
     if (!ok) {
@@ -230,25 +127,6 @@ bool CreateJournal(const fs::path& file, std::string* whyNot) {
         return fail(why);
     }
     return true;
-}
-
-bool IsJournalSchema(const PrepareStatement& prepare, const std::string& schema) {
-    const auto pragma = [&](const std::string& name) -> std::optional<std::int64_t> {
-        auto& q = prepare("PRAGMA " + schema + "." + name);
-        if (!q.ok() || !q.start().row())
-            return std::nullopt;
-        const std::int64_t value = q.integer(0);
-        q.reset();
-        return value;
-    };
-    return pragma("application_id") == kJournalApplicationId &&
-           pragma("user_version") == kJournalVersion;
-}
-
-bool InsertAllottedRow(const PrepareStatement& prepare, const std::string& schema,
-                       const JournalOrder& order, const JournalEvent& event) {
-    return insertRow(prepare, schema, order, false) &&
-           insertEvent(prepare, schema, order.orderNumber, event);
 }
 
 DeliveryJournal::DeliveryJournal(fs::path dataDirectory) : m_file(JournalFile(dataDirectory)) {}
@@ -281,20 +159,20 @@ std::optional<std::vector<JournalOrder>> DeliveryJournal::Orders() const {
 
 std::optional<std::vector<JournalOrder>> DeliveryJournal::Unfinished() const {
     return sequence(m_file, false, [](Session& s) {
-        return selectOrders(
-            s, "WHERE CAST(state AS TEXT) IN ('allotted', 'messaged') ORDER BY created_at, rowid");
+        return selectOrders(s, "WHERE CAST(state AS TEXT) IN " + UnfinishedStateList() +
+                                   " ORDER BY created_at, rowid");
     });
 }
 
 std::optional<std::optional<JournalOrder>>
 DeliveryJournal::Find(std::string_view orderNumber) const {
     return sequence(m_file, false, [&](Session& s) -> std::optional<std::optional<JournalOrder>> {
-        auto& q = s.db().prepare("SELECT " + kColumns + " FROM orders WHERE order_number = ?");
+        auto& q = s.db().prepare("SELECT " + Columns() + " FROM orders WHERE order_number = ?");
         if (!q.ok())
             return std::nullopt;
         if (!q.start().bindBlob(1, orderNumber).row())
             return q.failed() ? std::nullopt : std::optional(std::optional<JournalOrder>());
-        auto row = readRow(q);
+        auto row = ReadRow(q);
         q.reset();
         if (!row)
             return std::nullopt;
@@ -311,14 +189,27 @@ DeliveryJournal::Events(std::string_view orderNumber) const {
             return std::nullopt;
         q.start().bindBlob(1, orderNumber);
         std::vector<JournalEvent> list;
-        while (q.row())
-            list.push_back({q.integer(0), q.blob(1), q.blob(2)});
+        while (q.row()) {
+            const auto what = JournalEventFromKey(q.blob(1));
+            if (!what) {
+                q.reset();
+                return std::nullopt; // an event we do not know: not our file's words
+            }
+            list.push_back({q.integer(0), *what, q.blob(2)});
+        }
         return q.failed() ? std::nullopt : std::optional(std::move(list));
     });
 }
 
 bool DeliveryJournal::Update(const JournalOrder& before, const JournalOrder& after,
-                             const JournalEvent& event) {
+                             const std::vector<JournalEvent>& events) {
+    std::optional<JournalState> reached = before.state;
+    for (const JournalEvent& event : events) {
+        reached = JournalStateAfter(reached, event.what);
+    }
+    if (reached != after.state) {
+        return false; // not a step of the table: a fault of the caller, never written
+    }
     const auto done = sequence(m_file, true, [&](Session& s) -> std::optional<bool> {
         auto& q = s.db().prepare(
             "UPDATE orders SET order_id = ?2, item_title = ?3, buyer = ?4, quantity = ?5, "
@@ -327,15 +218,17 @@ bool DeliveryJournal::Update(const JournalOrder& before, const JournalOrder& aft
             "state = ?14 AND attempts = ?15 AND next_attempt = ?16 AND absent_reads = ?17");
         if (!q.ok())
             return std::nullopt;
-        bindRow(q.start(), after)
+        BindRow(q.start(), after)
             .bindBlob(14, JournalStateKey(before.state))
             .bindInt(15, before.attempts)
             .bindInt(16, before.nextAttempt)
             .bindInt(17, before.absentReads);
         if (!q.run() || s.db().changes() != 1)
             return std::nullopt;
-        if (!event.what.empty() && !insertEvent(s.prepare(), "main", after.orderNumber, event))
-            return std::nullopt;
+        for (const JournalEvent& event : events) {
+            if (!InsertEvent(s.prepare(), "main", after.orderNumber, event))
+                return std::nullopt;
+        }
         return true;
     });
     return done.value_or(false);
@@ -344,7 +237,7 @@ bool DeliveryJournal::Update(const JournalOrder& before, const JournalOrder& aft
 bool DeliveryJournal::AddEvent(std::string_view orderNumber, const JournalEvent& event) {
     return sequence(m_file, true,
                     [&](Session& s) -> std::optional<bool> {
-                        if (!insertEvent(s.prepare(), "main", orderNumber, event))
+                        if (!InsertEvent(s.prepare(), "main", orderNumber, event))
                             return std::nullopt;
                         return true;
                     })
@@ -354,8 +247,8 @@ bool DeliveryJournal::AddEvent(std::string_view orderNumber, const JournalEvent&
 bool DeliveryJournal::Adopt(const JournalOrder& order, const JournalEvent& event) {
     return sequence(m_file, true,
                     [&](Session& s) -> std::optional<bool> {
-                        if (!insertRow(s.prepare(), "main", order, true) || s.db().changes() != 1 ||
-                            !insertEvent(s.prepare(), "main", order.orderNumber, event))
+                        if (!InsertRow(s.prepare(), "main", order, true) || s.db().changes() != 1 ||
+                            !InsertEvent(s.prepare(), "main", order.orderNumber, event))
                             return std::nullopt;
                         return true;
                     })

@@ -1,7 +1,8 @@
 // The delivery journal, 发货进度.db: Quorvel's own SQLite file (not a record table) holding
 // one row per order it took keys for, with the order's progress, and an event history per
 // order. The allotment writes the first row in the same transaction that takes the keys
-// (Tables::TakeStockCards), so keys taken and "allotted" never disagree.
+// (Allotment.h), so keys taken and "allotted" never disagree. Its states and events, and which
+// event leads from which state to which, are in JournalStates.h.
 //
 // Every other call is one sequence: open, one transaction under the process-wide table lock,
 // close. The file is never created except by CreateJournal / EnsureJournal, never deleted, and a
@@ -10,37 +11,16 @@
 // Thread-safe: as Tables.
 #pragma once
 
+#include "data/JournalStates.h"
+
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace quorvel::data {
-
-namespace sqlite {
-class Statement;
-} // namespace sqlite
-
-// A statement on a connection that has the journal attached (RecordTable::Prepare).
-using PrepareStatement = std::function<sqlite::Statement&(const std::string&)>;
-
-enum class JournalState {
-    Allotted,    // keys recorded, message not known to be handed over
-    Messaged,    // handed over, shipment not yet confirmed
-    Shipped,     // consigned and gone from two trusted list reads in a row
-    LeftList,    // gone from the list before Quorvel confirmed shipping it
-    NeedsSeller, // retries used up, or history unknown
-    DoneByHand,  // the seller marked it handled
-};
-
-// The stored word of a state ("allotted", ...) and back.
-std::string_view JournalStateKey(JournalState state);
-std::optional<JournalState> JournalStateFromKey(std::string_view key);
-// Whether the delivery still works on an order in this state.
-bool IsUnfinished(JournalState state);
 
 // Texts are GBK bytes, as in the tables. Times are seconds on the delivery clock.
 struct JournalOrder {
@@ -62,8 +42,8 @@ struct JournalOrder {
 
 struct JournalEvent {
     std::int64_t at = 0;
-    std::string what;   // a short fixed word: allotted, handed-over, consigned, ...
-    std::string detail; // GBK text, may be empty
+    JournalEventKind what = JournalEventKind::Allotted; // stored as its word (JournalEventKey)
+    std::string detail;                                 // GBK text, may be empty
     bool operator==(const JournalEvent&) const = default;
 };
 
@@ -108,10 +88,13 @@ class DeliveryJournal {
     std::optional<std::optional<JournalOrder>> Find(std::string_view orderNumber) const;
     std::optional<std::vector<JournalEvent>> Events(std::string_view orderNumber) const;
 
-    // Writes `after` and the event, only while the row is still as `before` left it (state,
-    // attempts, next attempt, absent reads): two passes never both act on one step. An event
-    // without a word is not written.
-    bool Update(const JournalOrder& before, const JournalOrder& after, const JournalEvent& event);
+    // Writes `after` and the events, only while the row is still as `before` left it (state,
+    // attempts, next attempt, absent reads): two passes never both act on one step. Refused,
+    // writing nothing, when the events do not lead from before's state to after's by the table
+    // of JournalStates.h (no events: the state stays).
+    bool Update(const JournalOrder& before, const JournalOrder& after,
+                const std::vector<JournalEvent>& events);
+    // An event in the order's history without a change of its row.
     bool AddEvent(std::string_view orderNumber, const JournalEvent& event);
     // A row for an order that has none (an order delivered before the journal existed).
     // False when a row exists already or the file is unusable.
@@ -120,12 +103,5 @@ class DeliveryJournal {
   private:
     std::filesystem::path m_file;
 };
-
-// Writes the first row and its event through a connection that has the journal attached under
-// `schema` (quoted), inside the caller's transaction. REQUIRES: a write transaction is open.
-bool InsertAllottedRow(const PrepareStatement& prepare, const std::string& schema,
-                       const JournalOrder& order, const JournalEvent& event);
-// Whether the file attached under `schema` is a journal of ours.
-bool IsJournalSchema(const PrepareStatement& prepare, const std::string& schema);
 
 } // namespace quorvel::data

@@ -341,9 +341,12 @@ bool RecordTable::Begin(bool write) {
     return m_connection->begin(write);
 }
 
-bool RecordTable::Commit() {
+bool RecordTable::Commit(SqliteFailure* why) {
     if (m_connection->exec("COMMIT")) {
         return true;
+    }
+    if (why != nullptr) {
+        *why = LastFailure();
     }
     Rollback();
     return false;
@@ -353,6 +356,11 @@ void RecordTable::Rollback() {
     if (m_connection->inTransaction()) {
         m_connection->exec("ROLLBACK");
     }
+}
+
+SqliteFailure RecordTable::LastFailure() const {
+    return {m_connection->lastErrorCode(), m_connection->lastError(),
+            m_connection->lastSystemError()};
 }
 
 std::int32_t RecordTable::RecordCount() {

@@ -54,6 +54,14 @@ class Condition {
     std::int32_t m_number;
 };
 
+// A failed SQLite call: its extended result code, SQLite's text and the operating system's
+// error number behind it (0 when none).
+struct SqliteFailure {
+    int code = 0;
+    std::string text;
+    int systemError = 0;
+};
+
 // One record as a scan sees it.
 struct RecordView {
     std::int32_t number{};
@@ -103,8 +111,11 @@ class RecordTable {
     // Test seam: runs at the start of every Begin, before the transaction starts, so that a test
     // can commit from another connection in the gap after a table was opened or attached.
     static void SetBeforeBeginForTest(std::function<void()> hook);
-    bool Commit();
+    // A failed commit rolls back; `why` (when given) gets SQLite's reason first.
+    bool Commit(SqliteFailure* why = nullptr);
     void Rollback();
+    // The last failure on this table's connection (a statement, a begin).
+    SqliteFailure LastFailure() const;
 
     std::int32_t RecordCount();
     // One place on; after the last record the table stands past its end. False when already
@@ -180,6 +191,31 @@ class RecordTable {
     std::int64_t m_current = 0;
     bool m_pastEnd = true;
     std::uint64_t m_cursorSerial = 0; // the connection's transaction serial when the cursor was set
+};
+
+// A transaction that rolls back unless committed, so that every early return and every exception
+// leaves the files as they were.
+class ScopedTransaction {
+  public:
+    ScopedTransaction(RecordTable& table, bool write)
+        : m_table(table), m_open(table.Begin(write)) {}
+    ~ScopedTransaction() {
+        if (m_open) {
+            m_table.Rollback();
+        }
+    }
+    ScopedTransaction(const ScopedTransaction&) = delete;
+    ScopedTransaction& operator=(const ScopedTransaction&) = delete;
+
+    bool Began() const { return m_open; }
+    bool Commit(SqliteFailure* why = nullptr) {
+        m_open = false;
+        return m_table.Commit(why);
+    }
+
+  private:
+    RecordTable& m_table;
+    bool m_open;
 };
 
 } // namespace quorvel::data

@@ -120,6 +120,18 @@ bool CreateShippedTables(const std::filesystem::path& dataDirectory, std::string
     return true;
 }
 
+std::unique_ptr<RecordTable> OpenShippedTable(const std::filesystem::path& dataDirectory,
+                                              TableId id, std::string* whyNot) {
+    auto table = RecordTable::Open(TableFile(dataDirectory, id), whyNot);
+    if (table && !HasShippedFields(*table, id)) {
+        if (whyNot != nullptr) {
+            *whyNot = "not the shipped table's fields";
+        }
+        return nullptr;
+    }
+    return table;
+}
+
 bool HasShippedFields(const RecordTable& table, TableId id) {
     const auto& expected = ShippedDefinition(id).fields;
     const auto& actual = table.Fields();

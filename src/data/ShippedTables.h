@@ -6,6 +6,7 @@
 #include "data/Tables.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ const TableDefinition& ShippedDefinition(TableId table);
 // fields are not the table's own is treated as one that cannot be opened: no sequence reads a
 // field that is not there.
 bool HasShippedFields(const RecordTable& table, TableId id);
+
+// Opens a table file of the directory when it has the shipped table's fields; nullptr (and a
+// short English reason in whyNot) otherwise.
+std::unique_ptr<RecordTable> OpenShippedTable(const std::filesystem::path& dataDirectory,
+                                              TableId id, std::string* whyNot = nullptr);
 
 // All four tables.
 inline constexpr TableId kAllTables[] = {TableId::Watched, TableId::Stock, TableId::Delivered,

@@ -127,6 +127,14 @@ std::string Connection::lastError() const {
     return m_db != nullptr ? sqlite3_errmsg(m_db) : "out of memory";
 }
 
+int Connection::lastErrorCode() const {
+    return m_db != nullptr ? sqlite3_extended_errcode(m_db) : SQLITE_NOMEM;
+}
+
+int Connection::lastSystemError() const {
+    return m_db != nullptr ? sqlite3_system_errno(m_db) : 0;
+}
+
 std::int64_t Connection::changes() const {
     return sqlite3_changes64(m_db);
 }

@@ -62,6 +62,10 @@ class Connection {
     // A cached statement; check ok() before use.
     Statement& prepare(const std::string& sql);
     std::string lastError() const;
+    // The extended result code of the last failed call (SQLITE_FULL, SQLITE_READONLY_..., ...).
+    int lastErrorCode() const;
+    // The operating system's error number behind the last failed file access (ENOSPC, ...).
+    int lastSystemError() const;
     std::int64_t changes() const;
     std::int64_t lastInsertId() const;
     bool inTransaction() const;

@@ -33,11 +33,7 @@ const FixedText& tableName(TableId table) {
 }
 
 std::unique_ptr<RecordTable> openTable(const fs::path& dir, TableId id) {
-    auto table = RecordTable::Open(TableFile(dir, id));
-    if (table && !HasShippedFields(*table, id)) {
-        return nullptr;
-    }
-    return table;
+    return OpenShippedTable(dir, id);
 }
 
 // A reading sequence: lock, open, one read transaction, work, close. nullopt when the file
@@ -59,14 +55,14 @@ auto readSequence(const fs::path& dir, TableId id, Work&& work)
 template <class Work> bool writeSequence(const fs::path& dir, TableId id, Work&& work) {
     std::lock_guard lock(TableLock());
     auto table = openTable(dir, id);
-    if (!table || !table->Begin(true)) {
+    if (!table) {
         return false;
     }
-    if (!std::forward<Work>(work)(*table)) {
-        table->Rollback();
+    ScopedTransaction transaction(*table, true);
+    if (!transaction.Began() || !std::forward<Work>(work)(*table)) {
         return false;
     }
-    return table->Commit();
+    return transaction.Commit();
 }
 
 bool inRange(RecordTable& table, std::int32_t number) {
@@ -90,39 +86,6 @@ std::vector<std::optional<std::string>> encodeItem(const WatchedItem& item) {
 std::vector<std::string> encodeRecord(const DeliveredRecord& r) {
     return {r.itemName,   r.orderNumber,  r.buyerNick, r.quantity,
             r.cardNumber, r.cardPassword, r.remark,    r.deliveredAt};
-}
-
-// Whether the table stores every value whole: a delivered record cut to a short field would no
-// longer name its order or its key.
-bool fitsWhole(const RecordTable& table, const std::vector<std::string>& values) {
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (table.Cut(i, values[i]) != values[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-const std::string kJournalSchema = "\"journal\"";
-
-PrepareStatement preparer(RecordTable& table) {
-    return [&table](const std::string& sql) -> sqlite::Statement& { return table.Prepare(sql); };
-}
-
-// Joins 发货进度.db to the allotment's connection: only an existing journal of ours (mode=rw
-// never creates a file); a write-protected one fails at the insert, so nothing is taken.
-bool attachJournal(RecordTable& table, const fs::path& dir) {
-    std::error_code ec;
-    if (!fs::is_regular_file(JournalFile(dir), ec)) {
-        return false;
-    }
-    const fs::path file = JournalFile(dir);
-    const std::u8string name = file.u8string();
-    const std::string uri = sqlite::FileUri(std::string(name.begin(), name.end()), "mode=rw");
-    return table.Prepare("ATTACH DATABASE " + sqlite::Quote(uri) + " AS " + kJournalSchema).run() &&
-           IsJournalSchema(preparer(table), kJournalSchema) &&
-           table.Prepare("PRAGMA " + kJournalSchema + ".journal_mode=DELETE").run() &&
-           table.Prepare("PRAGMA " + kJournalSchema + ".synchronous=FULL").run();
 }
 
 DeliveredRecord decodeRecord(const std::vector<std::string>& v) {
@@ -401,68 +364,6 @@ std::vector<DeliveredRecord> Tables::ReadDeliveredRecordsOf(std::string_view ord
                                     return list;
                                 });
     return records.value_or(std::vector<DeliveredRecord>{});
-}
-
-// The allotment ------------------------------------------------------------------------------
-
-std::optional<std::vector<StockCard>>
-Tables::TakeStockCards(std::string_view itemTitle, std::int32_t count,
-                       const std::function<DeliveredRecord(const StockCard&)>& recordFor,
-                       std::string_view orderNumber, const JournalEntry* journal) {
-    if (count < 1) {
-        return std::nullopt;
-    }
-    std::lock_guard lock(TableLock());
-    auto stock = openTable(m_directory, TableId::Stock);
-    if (!stock) {
-        return std::nullopt;
-    }
-    auto delivered = stock->Attach(TableFile(m_directory, TableId::Delivered));
-    if (!delivered || !HasShippedFields(*delivered, TableId::Delivered) ||
-        delivered->IsReadOnly() || (journal != nullptr && !attachJournal(*stock, m_directory)) ||
-        !stock->Begin(true)) {
-        return std::nullopt;
-    }
-    // Another process may have delivered the order since the caller looked.
-    if (!orderNumber.empty() &&
-        delivered->Find(Condition::FieldEquals(kFieldOrderNumber.gbk, orderNumber))) {
-        stock->Rollback();
-        return std::nullopt;
-    }
-    // First in, first out by place in the file; a card marked for deletion is on its way out.
-    auto& pick = stock->Prepare("SELECT id, f2, f3 FROM " + stock->Records() +
-                                " WHERE f1 = ? AND deleted = 0 ORDER BY id LIMIT ?");
-    std::vector<StockCard> cards;
-    if (pick.ok()) {
-        pick.bindBlob(1, itemTitle).bindInt(2, count);
-        while (pick.row()) {
-            cards.push_back(
-                {std::string(itemTitle), pick.blob(1), pick.blob(2), 0, pick.integer(0)});
-        }
-    }
-    if (pick.failed() || cards.size() != static_cast<std::size_t>(count)) {
-        stock->Rollback();
-        return std::nullopt;
-    }
-    auto& remove = stock->Prepare("DELETE FROM " + stock->Records() + " WHERE id = ?");
-    for (const auto& card : cards) {
-        const std::vector<std::string> values = encodeRecord(recordFor(card));
-        if (!remove.ok() || !fitsWhole(*delivered, values) || !remove.bindInt(1, card.id).run() ||
-            !delivered->Add(values)) {
-            stock->Rollback();
-            return std::nullopt;
-        }
-        remove.start();
-    }
-    if (journal != nullptr &&
-        !InsertAllottedRow(preparer(*stock), kJournalSchema, journal->order, journal->event)) {
-        stock->Rollback();
-        return std::nullopt;
-    }
-    if (!stock->Commit()) {
-        return std::nullopt;
-    }
-    return cards;
 }
 
 // 配置 ----------------------------------------------------------------------------------------

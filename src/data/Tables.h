@@ -6,7 +6,6 @@
 // because another thread is inside a table.
 #pragma once
 
-#include "data/DeliveryJournal.h"
 #include "data/Records.h"
 #include "data/StockCheck.h"
 
@@ -89,22 +88,6 @@ class Tables {
                                                            std::size_t heldUpTo) const;
     // Records of one order, in file order (checks and tests).
     std::vector<DeliveredRecord> ReadDeliveredRecordsOf(std::string_view orderNumber) const;
-
-    // The allotment, all or nothing, in one transaction over 库存卡密 and 已发卡密: takes the
-    // first `count` cards of the item in file order, removes them from the stock and appends
-    // recordFor(card) for each to 已发卡密. nullopt, with nothing changed, when the stock holds
-    // fewer than `count` cards of the item, count < 1, either table cannot be opened or
-    // written, or a delivered record would not fit its fields whole (a cut record would no
-    // longer name its order or its key). REQUIRES: recordFor does not call into Tables (it runs
-    // under the table lock). With an orderNumber, also nullopt with nothing changed when 已发卡密
-    // already holds a record of that order: tested inside the transaction, so two programs started
-    // on the same data directory cannot both deliver one order. With a journal entry, the order's
-    // first row in 发货进度.db is written in the same transaction; a journal that is missing, not
-    // ours or not writable takes nothing.
-    std::optional<std::vector<StockCard>>
-    TakeStockCards(std::string_view itemTitle, std::int32_t count,
-                   const std::function<DeliveredRecord(const StockCard&)>& recordFor,
-                   std::string_view orderNumber = {}, const JournalEntry* journal = nullptr);
 
     // 配置: the value of the first record with this name; nullopt when the table cannot be
     // opened or holds no such record. Writing never adds a record.

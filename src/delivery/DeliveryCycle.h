@@ -2,14 +2,15 @@
 // buyer and mark the order shipped. Qt-free; the window runs it through DeliveryScheduler.
 #pragma once
 
+#include "data/Allotment.h"
 #include "data/Tables.h"
 #include "delivery/CardKeyAllotment.h"
 #include "delivery/FetchPort.h"
+#include "delivery/JournalTransitions.h"
 #include "delivery/LocalClock.h"
 #include "delivery/MarketAnswer.h"
 #include "delivery/OrderEntry.h"
 #include "delivery/OrderListReader.h"
-#include "delivery/ResumptionDecision.h"
 #include "im/NotifierPort.h"
 
 #include <cstdint>
@@ -28,8 +29,9 @@ enum class OrderOutcome {
     NotWatched,       // title not in 监控宝贝 (or that table cannot be opened)
     BadQuantity,      // quantity 0 or less
     NoSellerNick,     // the seller's nickname could not be read: nothing taken
-    NotAllotted,      // fewer keys in stock than the quantity, or a table failed: nothing taken
-    MessageFailed,    // keys taken and recorded, message not handed over: not marked shipped
+    NotAllotted, // fewer keys in stock than the quantity, or a table or write failed: nothing taken
+                 // (OrderReport::allotment says which)
+    MessageFailed, // keys taken and recorded, message not handed over: not marked shipped
     DeliveredTableUnavailable, // 已发卡密 cannot be opened: the pass stopped here
     ConsignmentFailed, // keys taken, message handed over, consignment not taken: retried later
     // Orders of the delivery journal, resumed before new orders:
@@ -51,6 +53,8 @@ struct OrderReport {
     OrderOutcome outcome;
     bool shipmentAnswered = false; // the consignment was taken (Delivered, Resumed, ...)
     std::string error = {};        // GBK, what went wrong this pass (journal's last error)
+    // An allotment that took nothing: why (short stock, a table, the journal, a field, a write).
+    std::optional<data::AllotmentOutcome> allotment = {};
 };
 
 // An order that waits for keys the stock does not hold.
@@ -76,6 +80,9 @@ struct PassReport {
     // Why the delivery journal could not be used (English words); empty when it could. The
     // pass then takes nothing and sends nothing.
     std::string journalProblem;
+    // The first allotment of the pass refused for a table or a write (tables unusable, write
+    // failed: a full disk, a write-protected file); later orders were still tried.
+    std::optional<data::AllotmentOutcome> allotmentProblem;
     bool journalChanged = false; // some journal row changed: the journal page needs a refresh
 };
 

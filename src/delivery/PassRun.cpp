@@ -16,22 +16,6 @@ std::string gbk(const text::FixedText& fixed) {
     return std::string(fixed.gbk);
 }
 
-// An order's first journal row, as the allotment writes it: its first try is under way.
-JournalOrder firstRow(const OrderEntry& order, std::int64_t now, const RetrySchedule& retry) {
-    JournalOrder row;
-    row.orderNumber = order.orderNumber;
-    row.orderId = order.orderId;
-    row.itemTitle = order.itemTitle;
-    row.buyerNick = order.buyerNick;
-    row.quantity = order.quantity;
-    row.state = JournalState::Allotted;
-    row.attempts = 1;
-    row.nextAttempt = now + retry.DelayAfter(1);
-    row.createdAt = now;
-    row.updatedAt = now;
-    return row;
-}
-
 OrderOutcome failureOutcome(const OrderReport& entry, const JournalOrder& after,
                             OrderOutcome forNewOrder) {
     if (after.state == JournalState::NeedsSeller)
@@ -106,18 +90,13 @@ void PassRun::resume(const JournalOrder& row, const ResumePlan& plan) {
     case ResumeAction::MarkShipped:
     case ResumeAction::MarkLeftList: {
         const bool shipped = plan.action == ResumeAction::MarkShipped;
-        JournalOrder after = plan.row;
-        after.state = shipped ? JournalState::Shipped : JournalState::LeftList;
-        after.updatedAt = now();
-        if (write(row, after, shipped ? "shipped" : "left-list"))
+        if (write(row, OffTheList(plan.row, shipped, now())))
             entry.outcome = shipped ? OrderOutcome::Shipped : OrderOutcome::LeftList;
         break;
     }
     case ResumeAction::Nothing:
-        if (!(plan.row == row)) {
-            const bool absent = plan.row.absentReads > row.absentReads;
-            write(row, plan.row, plan.clockWentBack ? "clock-back" : absent ? "absent" : "");
-        }
+        if (!(plan.row == row))
+            write(row, Bookkeeping(row, plan, now()));
         break;
     }
     m_report.orders.push_back(std::move(entry));
@@ -131,11 +110,11 @@ void PassRun::tryOrder(const JournalOrder& row, const ResumePlan& plan) {
     }
     OrderReport entry{EntryOfRow(row),
                       resend ? OrderOutcome::Resumed : OrderOutcome::ConsignRetried};
-    JournalOrder current = ClaimTry(plan.row, now(), m_ports.retry);
     // Still on the list after a consignment that was taken: it did not take after all.
     const bool stillListed = !resend && row.consigned;
-    if (!write(row, current, stillListed ? "still-listed" : "attempt",
-               std::to_string(current.attempts))) {
+    const JournalStep claim = ClaimTry(plan.row, stillListed, now(), m_ports.retry);
+    JournalOrder current = claim.after;
+    if (!write(row, claim)) {
         entry.outcome = OrderOutcome::Waiting; // another program holds this try
         m_report.orders.push_back(std::move(entry));
         return;
@@ -214,35 +193,59 @@ void PassRun::deliver(const OrderEntry& order) {
         m_report.orders.push_back(std::move(entry));
         return;
     }
-    const std::int64_t at = now();
-    const data::JournalEntry journal{firstRow(order, at, m_ports.retry), {at, "allotted", ""}};
-    const auto text = m_allotment.ComposeDelivery(order.orderNumber, order.itemTitle,
-                                                  order.buyerNick, order.quantity, &journal);
-    if (!text) {
-        entry.outcome = OrderOutcome::NotAllotted;
-        const auto inStock = m_ports.tables->CountStockCards(order.itemTitle);
-        if (inStock && *inStock < order.quantity)
-            m_report.shortages.push_back({order.itemTitle, order.quantity, *inStock});
-        m_report.orders.push_back(std::move(entry));
+    const JournalStep first = FirstRow(order, now(), m_ports.retry);
+    const ComposedDelivery delivery =
+        m_allotment.ComposeDelivery({first.after, first.events.front()});
+    if (!delivery.allotment.taken()) {
+        notAllotted(std::move(entry), delivery.allotment);
         return;
     }
     m_report.tablesChanged = true;
     m_report.journalChanged = true;
-    JournalOrder row = journal.order;
-    if (messageStep(row, handOver(nick, order.buyerNick, DeliveryMessage(*text)), entry))
+    JournalOrder row = first.after;
+    if (messageStep(row, handOver(nick, order.buyerNick, DeliveryMessage(delivery.text)), entry))
         consignStep(row, entry);
+}
+
+void PassRun::notAllotted(OrderReport entry, const data::AllotmentOutcome& allotment) {
+    using R = data::AllotmentResult;
+    entry.outcome = OrderOutcome::NotAllotted;
+    switch (allotment.result) {
+    case R::Taken:
+        return;
+    case R::ShortStock:
+        m_report.shortages.push_back(
+            {entry.order.itemTitle, entry.order.quantity, allotment.inStock});
+        break;
+    case R::AlreadyDelivered:
+        entry.outcome = OrderOutcome::AlreadyDelivered; // another program was first
+        break;
+    case R::JournalUnusable:
+        // As when the journal fails its check: nothing more this pass.
+        entry.outcome = OrderOutcome::JournalUnavailable;
+        m_report.journalProblem = data::Describe(allotment);
+        m_stopped = true;
+        break;
+    case R::TablesUnusable:
+    case R::WriteFailed:
+        if (!m_report.allotmentProblem)
+            m_report.allotmentProblem = allotment;
+        break;
+    case R::DoesNotFit:
+    case R::NothingAsked:
+        break;
+    }
+    entry.allotment = allotment;
+    m_report.orders.push_back(std::move(entry));
 }
 
 // Records with keys but no journal row: delivered before the journal existed. What reached the
 // buyer is unknown, so the seller decides; nothing is sent.
 void PassRun::adoptOlder(const OrderEntry& order) {
-    JournalOrder row = firstRow(order, now(), m_ports.retry);
-    row.state = JournalState::NeedsSeller;
-    row.attempts = 0;
-    row.nextAttempt = 0;
-    row.lastError = gbk(text::kJournalErrorBeforeJournal);
+    const JournalStep adopted = AdoptedRow(order, now(), gbk(text::kJournalErrorBeforeJournal));
+    const JournalOrder& row = adopted.after;
     OrderReport entry{order, OrderOutcome::AlreadyDelivered};
-    if (m_journal.Adopt(row, {row.createdAt, "before-journal", ""})) {
+    if (m_journal.Adopt(row, adopted.events.front())) {
         entry.outcome = OrderOutcome::NeedsSeller;
         entry.error = row.lastError;
         m_report.needsSeller.push_back(order.orderNumber);
@@ -252,9 +255,9 @@ void PassRun::adoptOlder(const OrderEntry& order) {
 }
 
 bool PassRun::messageStep(JournalOrder& row, const Handover& given, OrderReport& entry) {
-    const JournalOrder after = AfterMessage(row, given.ok, given.error, now(), m_ports.retry);
-    const bool written =
-        write(row, after, given.ok ? "handed-over" : "message-failed", given.error);
+    const JournalStep step = AfterMessage(row, given.ok, given.error, now(), m_ports.retry);
+    const JournalOrder& after = step.after;
+    const bool written = write(row, step);
     if (!given.ok) {
         entry.outcome = failureOutcome(entry, after, OrderOutcome::MessageFailed);
         entry.error = given.error;
@@ -276,9 +279,10 @@ bool PassRun::messageStep(JournalOrder& row, const Handover& given, OrderReport&
 
 void PassRun::consignStep(JournalOrder& row, OrderReport& entry) {
     const ConsignVerdict verdict = m_ports.confirmShipment(EntryOfRow(row));
-    const JournalOrder after =
+    const JournalStep step =
         AfterConsign(row, verdict.confirmed, verdict.error, now(), m_ports.retry);
-    write(row, after, verdict.confirmed ? "consigned" : "consign-failed", verdict.error);
+    const JournalOrder after = step.after;
+    write(row, step);
     row = after;
     entry.shipmentAnswered = verdict.confirmed;
     if (!verdict.confirmed) {
@@ -319,16 +323,12 @@ std::string PassRun::sellerNick() {
     return nick;
 }
 
-bool PassRun::write(const JournalOrder& before, const JournalOrder& after, std::string_view what,
-                    std::string_view detail) {
-    const std::int64_t at = now();
-    if (!m_journal.Update(before, after, {at, std::string(what), std::string(detail)}))
+bool PassRun::write(const JournalOrder& before, const JournalStep& step) {
+    if (!m_journal.Update(before, step.after, step.events))
         return false;
     m_report.journalChanged = true;
-    if (after.state == JournalState::NeedsSeller && before.state != JournalState::NeedsSeller) {
-        m_journal.AddEvent(after.orderNumber, {at, "needs-seller", ""});
-        m_report.needsSeller.push_back(after.orderNumber);
-    }
+    if (step.after.state == JournalState::NeedsSeller && before.state != JournalState::NeedsSeller)
+        m_report.needsSeller.push_back(step.after.orderNumber);
     return true;
 }
 

@@ -35,11 +35,12 @@ class PassRun {
     bool messageStep(data::JournalOrder& row, const Handover& given, OrderReport& entry);
     // Posts the consignment, records and reports it.
     void consignStep(data::JournalOrder& row, OrderReport& entry);
+    // Reports an allotment that took nothing, from its outcome alone.
+    void notAllotted(OrderReport entry, const data::AllotmentOutcome& allotment);
     void defer(const OrderEntry& order);
     std::string sellerNick(); // notes a login page in the report
     Handover handOver(std::string_view nick, std::string_view buyer, const std::string& message);
-    bool write(const data::JournalOrder& before, const data::JournalOrder& after,
-               std::string_view what, std::string_view detail = {});
+    bool write(const data::JournalOrder& before, const JournalStep& step);
 
     const DeliveryPorts& m_ports;
     data::DeliveryJournal m_journal;

@@ -1,6 +1,7 @@
 #include "delivery/SellerActions.h"
 
 #include "delivery/DeliveryCycle.h"
+#include "delivery/JournalTransitions.h"
 #include "text/Texts.h"
 
 namespace quorvel::delivery {
@@ -26,8 +27,7 @@ ResendResult ResendRecordedKeys(const data::Tables& tables, im::NotifierPort& no
         if (!result.handedOver)
             result.error = std::string(text::kJournalErrorHandover.gbk);
     }
-    journal.AddEvent(orderNumber,
-                     {now, result.handedOver ? "resent" : "resend-failed", result.error});
+    journal.AddEvent(orderNumber, ResendEvent(result.handedOver, result.error, now));
     return result;
 }
 
@@ -35,12 +35,10 @@ bool MarkDoneByHand(const std::filesystem::path& dataDirectory, std::string_view
                     std::int64_t now) {
     data::DeliveryJournal journal(dataDirectory);
     const auto row = journal.Find(orderNumber);
-    if (!row || !*row || (*row)->state == data::JournalState::DoneByHand)
+    if (!row || !*row)
         return false;
-    data::JournalOrder after = **row;
-    after.state = data::JournalState::DoneByHand;
-    after.updatedAt = now;
-    return journal.Update(**row, after, {now, "done-by-hand", ""});
+    const auto step = DoneByHand(**row, now);
+    return step && journal.Update(**row, step->after, step->events);
 }
 
 } // namespace quorvel::delivery

@@ -331,11 +331,12 @@ class Checker {
         }
         for (const std::string& order : m_repeated) {
             const auto events = journal.Events(order);
-            const auto recorded = events ? std::count_if(events->begin(), events->end(),
-                                                         [](const data::JournalEvent& e) {
-                                                             return e.what == "handed-over";
-                                                         })
-                                         : 0;
+            const auto recorded =
+                events ? std::count_if(events->begin(), events->end(),
+                                       [](const data::JournalEvent& e) {
+                                           return e.what == data::JournalEventKind::HandedOver;
+                                       })
+                       : 0;
             if (recorded > 1) {
                 fail("order " + Show(order) + " was messaged again after its message was recorded");
             }

@@ -174,7 +174,7 @@ TEST_F(JournalPageTest, ResendSendsTheRecordedKeysAfterTheQuestion) {
     EXPECT_EQ(text.find("CARD-0002"), std::string::npos);
     const auto events = data::DeliveryJournal(dir).Events("2002");
     ASSERT_TRUE(events);
-    EXPECT_EQ(events->back().what, "resent");
+    EXPECT_EQ(events->back().what, data::JournalEventKind::Resent);
 }
 
 TEST_F(JournalPageTest, MarkDoneStopsRetriesAndHistoryShowsEvents) {

@@ -1,6 +1,7 @@
 // The stock counts in the window: the watch list's 库存 column, the chooser's list and the label
 // beside it follow adds, deliveries and deletes.
 #include "CatalogueFixture.h"
+#include "support/Allot.h"
 
 #include "catalogue/StockCounts.h"
 #include "text/Texts.h"
@@ -55,13 +56,11 @@ TEST_F(StockCountsTest, FollowAddsDeliveriesAndDeletes) {
     EXPECT_EQ(column(1), "2");
 
     // A delivery takes two month cards; the pass's refresh shows it.
-    ASSERT_TRUE(tables->TakeStockCards(
-        kMonth, 2,
-        [](const data::StockCard& c) {
+    ASSERT_TRUE(
+        testing::Allot(tables->Directory(), "7001", kMonth, 2, [](const data::StockCard& c) {
             return data::DeliveredRecord{c.itemName,   "7001",         "b", "2",
                                          c.cardNumber, c.cardPassword, "",  "t"};
-        },
-        "7001"));
+        }).taken());
     catalogue->RefreshLists();
     EXPECT_EQ(column(0), "1");
     EXPECT_EQ(inChooser(0), "1");

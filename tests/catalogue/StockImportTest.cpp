@@ -1,6 +1,7 @@
 // The stock page's ways in and out: duplicates caught on "增加入库", a file imported by the button
 // or dropped on the entry box, the two edit buttons by stable id, and the exports.
 #include "CatalogueFixture.h"
+#include "support/Allot.h"
 
 #include "data/TextEncoding.h"
 #include "support/TempDir.h"
@@ -162,10 +163,10 @@ TEST_F(StockImportTest, TheEditButtonsChangeTheCardByItsIdNotItsRow) {
         tables->AddStockCards({{"item", "A", "a"}, {"item", "B", "b"}, {"item", "C", "c"}}));
     catalogue->LoadStockList();
     // The delivery takes card A after the list was loaded: every record number below it moves.
-    ASSERT_TRUE(tables->TakeStockCards("item", 1, [](const data::StockCard& c) {
-        return data::DeliveredRecord{c.itemName,   "O1",           "b", "1",
-                                     c.cardNumber, c.cardPassword, "",  "t"};
-    }));
+    ASSERT_TRUE(testing::Allot(tables->Directory(), "O1", "item", 1, [](const data::StockCard& c) {
+                    return data::DeliveredRecord{c.itemName,   "O1",           "b", "1",
+                                                 c.cardNumber, c.cardPassword, "",  "t"};
+                }).taken());
 
     selectRow(0); // still shows A
     dialogs.answers.push_back("A2");

@@ -1,4 +1,5 @@
 #include "CatalogueFixture.h"
+#include "support/Allot.h"
 
 #include "text/Texts.h"
 
@@ -158,11 +159,12 @@ TEST_F(StockPageTest, DeleteAfterTheWorkerTookACardKeepsToTheSelection) {
     catalogue->LoadStockList();
     clickRow(widgets.stockList, 2); // c3
     // The delivery worker takes the first card while the list still shows it.
-    const auto taken = tables->TakeStockCards("item", 1, [](const data::StockCard& card) {
-        return data::DeliveredRecord{card.itemName,     "o", "b", "1", card.cardNumber,
-                                     card.cardPassword, "",  "t"};
-    });
-    ASSERT_TRUE(taken);
+    const auto taken =
+        testing::Allot(tables->Directory(), "o", "item", 1, [](const data::StockCard& card) {
+            return data::DeliveredRecord{card.itemName,     "o", "b", "1", card.cardNumber,
+                                         card.cardPassword, "",  "t"};
+        });
+    ASSERT_TRUE(taken.taken());
     click(widgets.deleteStockButton);
     EXPECT_EQ(cardNumbers("item"), (std::vector<std::string>{"c2", "c4"}));
     EXPECT_EQ(listedNumbers(), (std::vector<std::string>{"c2", "c4"}));

@@ -4,6 +4,7 @@
 #include "data/SettingsStore.h"
 #include "data/ShippedTables.h"
 #include "data/Tables.h"
+#include "support/Allot.h"
 #include "text/Texts.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ TEST(StockCounts, FollowAddsDeliveriesDeletesAndRenames) {
         {{kA, "1", "p", 0, 0}, {kA, "2", "p", 0, 0}, {kA, "3", "p", 0, 0}, {kB, "4", "p", 0, 0}}));
     expectCounts(tables, {{kA, 3}, {kB, 1}});
 
-    ASSERT_TRUE(tables.TakeStockCards(kA, 2, recordFor, "9001").has_value());
+    ASSERT_TRUE(testing::Allot(dir.path(), "9001", kA, 2, recordFor).taken());
     expectCounts(tables, {{kA, 1}, {kB, 1}});
 
     // A marked card is on its way out: not counted, before or after the purge.

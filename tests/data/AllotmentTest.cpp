@@ -3,8 +3,11 @@
 #include "data/ShippedTables.h"
 #include "data/Sqlite.h"
 #include "data/Tables.h"
+#include "support/Allot.h"
+#include "text/Texts.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
@@ -55,6 +58,9 @@ class AllotmentTest : public ::testing::Test {
     std::pair<std::string, std::string> snapshot() {
         return {ReadBytes(file(TableId::Stock)), ReadBytes(file(TableId::Delivered))};
     }
+    AllotmentOutcome take(const std::string& item, int count, const std::string& order) {
+        return testing::Allot(m_dir.path(), order, item, count, forOrder(order));
+    }
 
     TempDir m_dir;
     Tables m_tables{m_dir.path()};
@@ -67,8 +73,9 @@ TEST_F(AllotmentTest, TakesTheFirstCardsOfTheItemAndRecordsEachOne) {
                                         {"A ", "a3", "p3"},
                                         {"A", "a4", "p4"},
                                         {"A", "a5", "p5"}}));
-    const auto taken = m_tables.TakeStockCards("A", 3, forOrder("9001"));
-    ASSERT_TRUE(taken.has_value());
+    const auto outcome = take("A", 3, "9001");
+    ASSERT_TRUE(outcome.taken()) << Describe(outcome);
+    const auto* taken = &outcome.cards;
     ASSERT_EQ(taken->size(), 3u);
     EXPECT_EQ((*taken)[0].cardNumber, "a1");
     EXPECT_EQ((*taken)[1].cardNumber, "a2");
@@ -91,18 +98,22 @@ TEST_F(AllotmentTest, TakesTheFirstCardsOfTheItemAndRecordsEachOne) {
 TEST_F(AllotmentTest, ShortStockTakesNothing) {
     addCards("A", 1, 2);
     const auto before = snapshot();
-    EXPECT_EQ(m_tables.TakeStockCards("A", 3, forOrder("1")), std::nullopt);
-    EXPECT_EQ(m_tables.TakeStockCards("A", 0, forOrder("1")), std::nullopt);
-    EXPECT_EQ(m_tables.TakeStockCards("a", 1, forOrder("1")), std::nullopt);
+    const auto shortStock = take("A", 3, "1");
+    EXPECT_EQ(shortStock.result, AllotmentResult::ShortStock);
+    EXPECT_EQ(shortStock.inStock, 2);
+    EXPECT_EQ(take("A", 0, "1").result, AllotmentResult::NothingAsked);
+    const auto otherCase = take("a", 1, "1");
+    EXPECT_EQ(otherCase.result, AllotmentResult::ShortStock);
+    EXPECT_EQ(otherCase.inStock, 0);
     EXPECT_EQ(snapshot(), before);
 }
 
 TEST_F(AllotmentTest, MarkedCardsAreNotHandedOut) {
     addCards("A", 1, 3);
     ASSERT_TRUE(m_tables.MarkStockCard(1));
-    const auto taken = m_tables.TakeStockCards("A", 1, forOrder("1"));
-    ASSERT_TRUE(taken.has_value());
-    EXPECT_EQ((*taken)[0].cardNumber, "A2");
+    const auto taken = take("A", 1, "1");
+    ASSERT_TRUE(taken.taken());
+    EXPECT_EQ(taken.cards[0].cardNumber, "A2");
     EXPECT_EQ(m_tables.CountStockCards("A"), 1);
 }
 
@@ -118,20 +129,27 @@ TEST_F(AllotmentTest, AFailingTableLeavesBothUntouched) {
         testing::WriteBytes(file(TableId::Stock), stockBytes);
         testing::WriteBytes(file(TableId::Delivered), deliveredBytes);
     };
+    using R = AllotmentResult;
     const struct {
         const char* what;
         std::function<void()> spoil;
+        AllotmentResult result;
     } cases[] = {
-        {"delivered missing", [&] { std::filesystem::remove(file(TableId::Delivered)); }},
-        {"delivered read-only", [&] { testing::MakeReadOnly(file(TableId::Delivered)); }},
+        {"delivered missing", [&] { std::filesystem::remove(file(TableId::Delivered)); },
+         R::TablesUnusable},
+        {"delivered read-only", [&] { testing::MakeReadOnly(file(TableId::Delivered)); },
+         R::WriteFailed},
         {"delivered is another table",
          [&] {
              std::filesystem::remove(file(TableId::Delivered));
              std::filesystem::copy_file(file(TableId::Stock), file(TableId::Delivered));
-         }},
-        {"delivered damaged", [&] { testing::WriteBytes(file(TableId::Delivered), "garbage"); }},
-        {"stock missing", [&] { std::filesystem::remove(file(TableId::Stock)); }},
-        {"stock read-only", [&] { testing::MakeReadOnly(file(TableId::Stock)); }},
+         },
+         R::TablesUnusable},
+        {"delivered damaged", [&] { testing::WriteBytes(file(TableId::Delivered), "garbage"); },
+         R::TablesUnusable},
+        {"stock missing", [&] { std::filesystem::remove(file(TableId::Stock)); },
+         R::TablesUnusable},
+        {"stock read-only", [&] { testing::MakeReadOnly(file(TableId::Stock)); }, R::WriteFailed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -141,7 +159,11 @@ TEST_F(AllotmentTest, AFailingTableLeavesBothUntouched) {
         const bool hadDelivered = std::filesystem::exists(file(TableId::Delivered));
         const std::string s = hadStock ? ReadBytes(file(TableId::Stock)) : "";
         const std::string d = hadDelivered ? ReadBytes(file(TableId::Delivered)) : "";
-        EXPECT_EQ(m_tables.TakeStockCards("A", 1, forOrder("1")), std::nullopt);
+        const auto outcome = take("A", 1, "1");
+        EXPECT_EQ(outcome.result, c.result) << Describe(outcome);
+        if (c.result == R::WriteFailed) {
+            EXPECT_EQ(outcome.failure, WriteFailure::ReadOnly) << Describe(outcome);
+        }
         EXPECT_EQ(std::filesystem::exists(file(TableId::Stock)), hadStock);
         EXPECT_EQ(std::filesystem::exists(file(TableId::Delivered)), hadDelivered);
         if (hadStock) {
@@ -152,7 +174,7 @@ TEST_F(AllotmentTest, AFailingTableLeavesBothUntouched) {
         }
     }
     restore();
-    EXPECT_TRUE(m_tables.TakeStockCards("A", 1, forOrder("1")).has_value()) << "usable again";
+    EXPECT_TRUE(take("A", 1, "1").taken()) << "usable again";
 }
 
 TEST_F(AllotmentTest, AnInterruptedAllotmentChangesNothing) {
@@ -165,9 +187,9 @@ TEST_F(AllotmentTest, AnInterruptedAllotmentChangesNothing) {
         }
         return recordOf(card, "1");
     };
-    EXPECT_THROW(m_tables.TakeStockCards("A", 2, failSecond), std::runtime_error);
+    EXPECT_THROW(testing::Allot(m_dir.path(), "1", "A", 2, failSecond), std::runtime_error);
     EXPECT_EQ(snapshot(), before);
-    EXPECT_TRUE(m_tables.TakeStockCards("A", 3, forOrder("2")).has_value()) << "lock released";
+    EXPECT_TRUE(take("A", 3, "2").taken()) << "lock released";
 }
 
 // Another program commits a record of the order in the gap between opening (or attaching) the
@@ -198,7 +220,10 @@ TEST_F(AllotmentTest, ARecordCommittedBeforeTheTransactionBeganIsSeen) {
         std::function<bool(Tables&)> seesTheRecord;
     } cases[] = {
         {"allotment refuses the order",
-         [](Tables& t) { return !t.TakeStockCards("A", 1, forOrder("7"), "7").has_value(); }},
+         [](Tables& t) {
+             return testing::Allot(t.Directory(), "7", "A", 1, forOrder("7")).result ==
+                    AllotmentResult::AlreadyDelivered;
+         }},
         {"order check", [](Tables& t) { return t.IsOrderDelivered("7") == true; }},
         {"records of the order",
          [](Tables& t) { return t.ReadDeliveredRecordsOf("7").size() == 1; }},
@@ -228,7 +253,7 @@ TEST_F(AllotmentTest, ConcurrentSequencesWaitForEachOther) {
     std::thread delivery([&] {
         for (int i = 0; i < kCards; ++i) {
             if (!m_tables.IsOrderDelivered(testing::Numbered("o", i)).has_value() ||
-                !m_tables.TakeStockCards("A", 1, forOrder(testing::Numbered("o", i)))) {
+                !take("A", 1, testing::Numbered("o", i)).taken()) {
                 ++failures;
             }
         }
@@ -278,10 +303,9 @@ TEST_F(AllotmentTest, KillAtAnyMomentLosesNoCardAndRecordsNoneTwice) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            Tables tables(m_dir.path());
             for (int n = 0;; ++n) {
                 const std::string order = std::to_string(getpid()) + testing::Numbered("-", n);
-                if (!tables.TakeStockCards("A", kPerOrder, forOrder(order))) {
+                if (!testing::Allot(m_dir.path(), order, "A", kPerOrder, forOrder(order)).taken()) {
                     _exit(0);
                 }
             }
@@ -312,6 +336,186 @@ TEST_F(AllotmentTest, KillAtAnyMomentLosesNoCardAndRecordsNoneTwice) {
         EXPECT_EQ(count, kPerOrder) << order;
     }
     EXPECT_FALSE(delivered->empty()) << "the children did deliver";
+}
+
+// A disk that fills up: while armed, every write to any file SQLite opens fails with
+// SQLITE_FULL, as it does when the disk has no room left. Installed as the default file system
+// layer of the process for its lifetime; the allotment opens its files through it.
+class FullDisk {
+  public:
+    FullDisk() {
+        s_base = sqlite3_vfs_find(nullptr);
+        m_vfs = *s_base;
+        m_vfs.pNext = nullptr;
+        m_vfs.zName = "quorvel-full-disk";
+        m_vfs.szOsFile = static_cast<int>(sizeof(File)) + s_base->szOsFile;
+        m_vfs.xOpen = &open;
+        sqlite3_vfs_register(&m_vfs, 1);
+    }
+    ~FullDisk() {
+        sqlite3_vfs_unregister(&m_vfs);
+        s_full = false;
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+    void fill(bool full) { s_full = full; }
+
+  private:
+    struct File {
+        sqlite3_file base;
+        sqlite3_file* real;
+    };
+    static sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
+
+    static int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out) {
+        auto* file = reinterpret_cast<File*>(f);
+        file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+        const int rc = s_base->xOpen(s_base, name, file->real, flags, out);
+        file->base.pMethods = rc == SQLITE_OK ? &kMethods : nullptr;
+        return rc;
+    }
+    static int write(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
+        if (s_full) {
+            return SQLITE_FULL;
+        }
+        return real(f)->pMethods->xWrite(real(f), data, amount, offset);
+    }
+
+    static inline sqlite3_vfs* s_base = nullptr;
+    static inline std::atomic<bool> s_full{false};
+    // Version 1: no shared memory or memory mapping, which the tables (journal_mode=DELETE)
+    // never use.
+    static inline const sqlite3_io_methods kMethods = {
+        1,
+        [](sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); },
+        [](sqlite3_file* f, void* data, int amount, sqlite3_int64 offset) {
+            return real(f)->pMethods->xRead(real(f), data, amount, offset);
+        },
+        &write,
+        [](sqlite3_file* f, sqlite3_int64 size) {
+            return real(f)->pMethods->xTruncate(real(f), size);
+        },
+        [](sqlite3_file* f, int flags) { return real(f)->pMethods->xSync(real(f), flags); },
+        [](sqlite3_file* f, sqlite3_int64* size) {
+            return real(f)->pMethods->xFileSize(real(f), size);
+        },
+        [](sqlite3_file* f, int lock) { return real(f)->pMethods->xLock(real(f), lock); },
+        [](sqlite3_file* f, int lock) { return real(f)->pMethods->xUnlock(real(f), lock); },
+        [](sqlite3_file* f, int* out) {
+            return real(f)->pMethods->xCheckReservedLock(real(f), out);
+        },
+        [](sqlite3_file* f, int op, void* arg) {
+            return real(f)->pMethods->xFileControl(real(f), op, arg);
+        },
+        [](sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); },
+        [](sqlite3_file* f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); },
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+    };
+
+    sqlite3_vfs m_vfs{};
+};
+
+// Every outcome of the allotment, one case each: what it answers, and that nothing changed
+// unless the keys were taken (the three files byte for byte).
+TEST_F(AllotmentTest, EachOutcomeSaysWhyAndOnlyTakenChangesAnything) {
+    using R = AllotmentResult;
+    const std::filesystem::path journal = JournalFile(m_dir.path());
+    const auto files = [&] {
+        return std::vector<std::string>{ReadBytes(file(TableId::Stock)),
+                                        ReadBytes(file(TableId::Delivered)), ReadBytes(journal)};
+    };
+    addCards("A", 1, 2);
+    const std::string longNick(300, 'n'); // 买家昵称 holds 255 bytes
+    ASSERT_TRUE(m_tables.AppendDeliveredRecord({"A", "old", "b", "1", "X", "Y", "", "t"}));
+    FullDisk disk;
+    const std::string journalBytes = ReadBytes(journal);
+    const struct {
+        const char* what;
+        std::function<void()> before;
+        std::function<AllotmentOutcome()> allot;
+        std::function<void()> after;
+        R result;
+    } cases[] = {
+        {"short stock", [] {}, [&] { return take("A", 3, "1"); }, [] {}, R::ShortStock},
+        {"already delivered", [] {}, [&] { return take("A", 1, "old"); }, [] {},
+         R::AlreadyDelivered},
+        {"tables unusable",
+         [&] { std::filesystem::rename(file(TableId::Stock), m_dir.path() / "aside"); },
+         [&] { return take("A", 1, "1"); },
+         [&] { std::filesystem::rename(m_dir.path() / "aside", file(TableId::Stock)); },
+         R::TablesUnusable},
+        {"journal missing", [&] { std::filesystem::rename(journal, m_dir.path() / "j"); },
+         [&] { return take("A", 1, "1"); },
+         [&] { std::filesystem::rename(m_dir.path() / "j", journal); }, R::JournalUnusable},
+        {"journal not ours", [&] { testing::WriteBytes(journal, ReadBytes(file(TableId::Stock))); },
+         [&] { return take("A", 1, "1"); }, [&] { testing::WriteBytes(journal, journalBytes); },
+         R::JournalUnusable},
+        {"does not fit", [] {},
+         [&] {
+             return TakeStockCards(
+                 m_dir.path(), "1", "A", 1,
+                 [&](const StockCard& c) {
+                     DeliveredRecord r = recordOf(c, "1");
+                     r.buyerNick = longNick;
+                     return r;
+                 },
+                 testing::JournalEntryFor("1", "A", 1));
+         },
+         [] {}, R::DoesNotFit},
+        {"journal read-only", [&] { testing::MakeReadOnly(journal); },
+         [&] { return take("A", 1, "1"); },
+         [&] {
+             std::filesystem::permissions(journal, std::filesystem::perms::owner_write,
+                                          std::filesystem::perm_options::add);
+         },
+         R::WriteFailed},
+        {"disk full", [&] { disk.fill(true); }, [&] { return take("A", 1, "1"); },
+         [&] { disk.fill(false); }, R::WriteFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = files();
+        c.before();
+        const AllotmentOutcome outcome = c.allot();
+        c.after();
+        EXPECT_EQ(outcome.result, c.result) << Describe(outcome);
+        EXPECT_TRUE(outcome.cards.empty());
+        EXPECT_EQ(files(), before) << "nothing changed";
+    }
+    const auto outcomeOf = [&](const char* what) {
+        for (const auto& c : cases) {
+            if (std::string(c.what) == what) {
+                c.before();
+                auto outcome = c.allot();
+                c.after();
+                return outcome;
+            }
+        }
+        return AllotmentOutcome{};
+    };
+    EXPECT_EQ(outcomeOf("short stock").inStock, 2);
+    EXPECT_EQ(outcomeOf("does not fit").field, std::string(text::kFieldBuyerNick.gbk));
+    const auto readOnly = outcomeOf("journal read-only");
+    EXPECT_EQ(readOnly.failure, WriteFailure::ReadOnly);
+    EXPECT_NE(readOnly.reason.find("readonly"), std::string::npos) << readOnly.reason;
+    const auto full = outcomeOf("disk full");
+    EXPECT_EQ(full.failure, WriteFailure::DiskFull) << Describe(full);
+    EXPECT_NE(full.reason.find("full"), std::string::npos) << full.reason;
+
+    // With room again, the same order takes its keys, its records and its journal row.
+    const auto taken = take("A", 2, "1");
+    ASSERT_TRUE(taken.taken()) << Describe(taken);
+    EXPECT_EQ(taken.cards.size(), 2u);
+    EXPECT_EQ(m_tables.ReadDeliveredRecordsOf("1").size(), 2u);
+    const auto row = DeliveryJournal(m_dir.path()).Find("1");
+    ASSERT_TRUE(row && *row);
+    EXPECT_EQ((*row)->state, JournalState::Allotted);
 }
 
 } // namespace

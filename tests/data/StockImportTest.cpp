@@ -3,6 +3,7 @@
 #include "DataTestSupport.h"
 #include "data/RecordTable.h"
 #include "data/ShippedTables.h"
+#include "support/Allot.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -156,9 +157,10 @@ TEST_F(StockImportTest, EditsACardByItsStableIdOnly) {
     deliver("R", "r");
     const auto listed = m_tables.ReadStockCards("item");
     // The delivery takes the first card after the list was read: record numbers move, ids stay.
-    ASSERT_TRUE(m_tables.TakeStockCards("item", 1, [](const StockCard& c) {
-        return DeliveredRecord{c.itemName, "O1", "b", "1", c.cardNumber, c.cardPassword, "", "t"};
-    }));
+    ASSERT_TRUE(testing::Allot(m_tables.Directory(), "O1", "item", 1, [](const StockCard& c) {
+                    return DeliveredRecord{c.itemName,   "O1",           "b", "1",
+                                           c.cardNumber, c.cardPassword, "",  "t"};
+                }).taken());
     EXPECT_EQ(m_tables.ModifyStockCard(listed[2].id, "C2", std::nullopt).outcome, StockWrite::Done);
     EXPECT_EQ(m_tables.ModifyStockCard(listed[3].id, std::nullopt, "d2").outcome, StockWrite::Done);
     EXPECT_EQ(m_tables.ModifyStockCard(listed[0].id, "A2", std::nullopt).outcome, StockWrite::Gone);

@@ -3,6 +3,7 @@
 #include "data/DeliveryJournal.h"
 #include "data/RecordTable.h"
 #include "data/ShippedTables.h"
+#include "support/Allot.h"
 #include "text/Texts.h"
 
 #include <gtest/gtest.h>
@@ -174,9 +175,10 @@ TEST_F(TablesTest, MarkItemStockAndMarkById) {
     addCards({{"A", "1"}, {"B", "2"}, {"A", "3"}, {"B", "4"}, {"B", "5"}});
     const auto b = m_tables.ReadStockCards("B");
     // The delivery takes card 1 in between: numbers shift, ids do not.
-    ASSERT_TRUE(m_tables.TakeStockCards("A", 1, [](const StockCard& c) {
-        return DeliveredRecord{c.itemName, "o", "", "1", c.cardNumber, c.cardPassword, "", ""};
-    }));
+    ASSERT_TRUE(testing::Allot(m_dir.path(), "o", "A", 1, [](const StockCard& c) {
+                    return DeliveredRecord{c.itemName,     "o", "", "1", c.cardNumber,
+                                           c.cardPassword, "",  ""};
+                }).taken());
     ASSERT_TRUE(m_tables.MarkStockCardsById({b[0].id, b[2].id}));
     ASSERT_TRUE(m_tables.PurgeStock());
     const auto left = raw(TableId::Stock);
@@ -249,9 +251,9 @@ TEST_F(TablesTest, UnusableFilesGiveEmptyResults) {
         EXPECT_FALSE(m_tables.AppendDeliveredRecord({}));
         EXPECT_EQ(m_tables.ReadDeliveredRecords(), std::nullopt);
         EXPECT_TRUE(m_tables.ReadDeliveredRecordsOf("1").empty());
-        EXPECT_EQ(
-            m_tables.TakeStockCards("A", 1, [](const StockCard&) { return DeliveredRecord{}; }),
-            std::nullopt);
+        EXPECT_FALSE(testing::Allot(m_dir.path(), "1", "A", 1, [](const StockCard&) {
+                         return DeliveredRecord{};
+                     }).taken());
         EXPECT_EQ(m_tables.ReadSetting(kSettingImClientPath.gbk), std::nullopt);
         EXPECT_FALSE(m_tables.WriteSetting(kSettingImClientPath.gbk, "x"));
     };
@@ -298,8 +300,9 @@ TEST_F(TablesTest, ReadOnlyFilesAreReadAndNeverWritten) {
     EXPECT_FALSE(m_tables.PurgeStock());
     EXPECT_FALSE(m_tables.AppendDeliveredRecord({}));
     EXPECT_FALSE(m_tables.WriteSetting(kSettingImClientPath.gbk, "x"));
-    EXPECT_FALSE(
-        m_tables.TakeStockCards("A", 1, [](const StockCard&) { return DeliveredRecord{}; }));
+    EXPECT_FALSE(testing::Allot(m_dir.path(), "1", "A", 1, [](const StockCard&) {
+                     return DeliveredRecord{};
+                 }).taken());
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(ReadBytes(file(kAllTables[i])), before[i]) << i;
     }

@@ -1,6 +1,7 @@
 #include "delivery/CardKeyAllotment.h"
 
 #include "delivery/DeliveryTestSupport.h"
+#include "support/Allot.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,10 @@ const LocalTime kNoon{2013, 1, 5, 9, 3, 7};
 struct Allotment : ::testing::Test {
     testing::TempTables t;
     CardKeyAllotment allotment{t.tables(), [] { return kNoon; }};
+    ComposedDelivery compose(const std::string& order, const std::string& item,
+                             const std::string& buyer, std::int32_t quantity) {
+        return allotment.ComposeDelivery(testing::JournalEntryFor(order, item, quantity, buyer));
+    }
 };
 
 TEST_F(Allotment, TakesTheFirstKeysInFileOrderAndRecordsEach) {
@@ -23,19 +28,20 @@ TEST_F(Allotment, TakesTheFirstKeysInFileOrderAndRecordsEach) {
     t.stock("month", "A4", "P4");
     t.stock("month", "A5", "P5");
 
-    const auto text = allotment.ComposeDelivery("1001", "month", "bob", 3);
-    ASSERT_TRUE(text);
-    EXPECT_EQ(*text, "\xC4\xFA\xB9\xBA\xC2\xF2\xB5\xC4 month \xBF\xA8\xBA\xC5\xD0\xC5\xCF\xA2"
-                     "\xC8\xE7\xCF\xC2\r\n\r\n"
-                     "\xBF\xA8\xBA\xC5\xA3\xBA"
-                     "A1 \xBF\xA8\xC3\xDC\xA3\xBA"
-                     "P1\r\n"
-                     "\xBF\xA8\xBA\xC5\xA3\xBA"
-                     "A2 \xBF\xA8\xC3\xDC\xA3\xBA"
-                     "0\r\n"
-                     "\xBF\xA8\xBA\xC5\xA3\xBA"
-                     "A3 \xBF\xA8\xC3\xDC\xA3\xBA"
-                     "P3\r\n");
+    const auto delivery = compose("1001", "month", "bob", 3);
+    ASSERT_TRUE(delivery.allotment.taken());
+    EXPECT_EQ(delivery.text,
+              "\xC4\xFA\xB9\xBA\xC2\xF2\xB5\xC4 month \xBF\xA8\xBA\xC5\xD0\xC5\xCF\xA2"
+              "\xC8\xE7\xCF\xC2\r\n\r\n"
+              "\xBF\xA8\xBA\xC5\xA3\xBA"
+              "A1 \xBF\xA8\xC3\xDC\xA3\xBA"
+              "P1\r\n"
+              "\xBF\xA8\xBA\xC5\xA3\xBA"
+              "A2 \xBF\xA8\xC3\xDC\xA3\xBA"
+              "0\r\n"
+              "\xBF\xA8\xBA\xC5\xA3\xBA"
+              "A3 \xBF\xA8\xC3\xDC\xA3\xBA"
+              "P3\r\n");
     EXPECT_EQ(t.stockNumbers("month"), (std::vector<std::string>{"A4", "A5"}));
     EXPECT_EQ(t.stockNumbers("other"), (std::vector<std::string>{"O1", "O2"}));
 
@@ -56,10 +62,10 @@ TEST_F(Allotment, TakesTheFirstKeysInFileOrderAndRecordsEach) {
 TEST_F(Allotment, ShortStockOrNoQuantityTakesNothing) {
     t.stock("month", "A1", "P1");
     for (std::int32_t quantity : {3, 2, 0, -1}) {
-        EXPECT_FALSE(allotment.ComposeDelivery("1", "month", "bob", quantity)) << quantity;
+        EXPECT_FALSE(compose("1", "month", "bob", quantity).allotment.taken()) << quantity;
     }
-    EXPECT_FALSE(allotment.ComposeDelivery("1", "Month", "bob", 1));  // case differs
-    EXPECT_FALSE(allotment.ComposeDelivery("1", "month ", "bob", 1)); // a blank more
+    EXPECT_FALSE(compose("1", "Month", "bob", 1).allotment.taken());  // case differs
+    EXPECT_FALSE(compose("1", "month ", "bob", 1).allotment.taken()); // a blank more
     EXPECT_EQ(t.stockNumbers("month"), (std::vector<std::string>{"A1"}));
     EXPECT_TRUE(t.tables().ReadDeliveredRecordsOf("1").empty());
 }
@@ -67,18 +73,10 @@ TEST_F(Allotment, ShortStockOrNoQuantityTakesNothing) {
 TEST_F(Allotment, UnwritableDeliveredTableKeepsTheKeysInStock) {
     t.stock("month", "A1", "P1");
     std::filesystem::remove(data::TableFile(t.dir(), data::TableId::Delivered));
-    EXPECT_FALSE(allotment.ComposeDelivery("1", "month", "bob", 1));
+    const auto delivery = compose("1", "month", "bob", 1);
+    EXPECT_EQ(delivery.allotment.result, data::AllotmentResult::TablesUnusable);
+    EXPECT_TRUE(delivery.text.empty());
     EXPECT_EQ(t.stockNumbers("month"), (std::vector<std::string>{"A1"}));
-}
-
-TEST_F(Allotment, TakeStockCardRecordsTheWholeQuantity) {
-    t.stock("month", "A1", "P1");
-    const auto card = allotment.TakeStockCard("9", "month", "bob", 4);
-    ASSERT_TRUE(card);
-    EXPECT_EQ(card->cardNumber, "A1");
-    const auto records = t.tables().ReadDeliveredRecordsOf("9");
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].quantity, "4");
 }
 
 TEST(DeliveryTime, DropsTrailingZeroParts) {

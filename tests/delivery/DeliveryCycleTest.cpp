@@ -85,6 +85,27 @@ TEST_F(Pass, DeliversDueOrdersAndSkipsTheRestInOrder) {
     EXPECT_EQ(t.tables().ReadDeliveredRecordsOf("d1").size(), 2u);
 }
 
+// The allotment's own answer reaches the report: no second look at the stock afterwards.
+TEST_F(Pass, ARefusedAllotmentSaysWhyInTheReport) {
+    t.watch("month");
+    t.stock("month", "A1", "P1");
+    page = {order("short", "month", 2), order("long", "month", 1, std::string(300, 'n'))};
+    const PassReport r = run();
+    EXPECT_EQ(outcomes(r),
+              (std::vector<OrderOutcome>{OrderOutcome::NotAllotted, OrderOutcome::NotAllotted}));
+    ASSERT_TRUE(r.orders[0].allotment && r.orders[1].allotment);
+    EXPECT_EQ(r.orders[0].allotment->result, data::AllotmentResult::ShortStock);
+    EXPECT_EQ(r.orders[0].allotment->inStock, 1);
+    ASSERT_EQ(r.shortages.size(), 1u);
+    EXPECT_EQ(r.shortages[0].inStock, 1);
+    // A buyer nick longer than 买家昵称 would be cut in the record: nothing is taken.
+    EXPECT_EQ(r.orders[1].allotment->result, data::AllotmentResult::DoesNotFit);
+    EXPECT_EQ(r.orders[1].allotment->field, std::string(text::kFieldBuyerNick.gbk));
+    EXPECT_FALSE(r.allotmentProblem) << "an order's own refusal is not the tables'";
+    EXPECT_EQ(t.stockNumbers("month"), (std::vector<std::string>{"A1"}));
+    EXPECT_TRUE(notifier.messages.empty());
+}
+
 TEST_F(Pass, ShortStockTakesSendsAndShipsNothingUntilRestocked) {
     t.watch("month");
     t.stock("month", "A1", "P1");

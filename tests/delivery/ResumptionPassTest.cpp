@@ -287,16 +287,17 @@ TEST_F(Resumption, AllotmentAndItsJournalRowAreOneTransaction) {
     data::JournalOrder clash;
     clash.orderNumber = "o";
     clash.state = JournalState::DoneByHand;
-    ASSERT_TRUE(data::DeliveryJournal(t.dir()).Adopt(clash, {1, "test", ""}));
-    data::JournalEntry entry{clash, {1, "allotted", ""}};
+    ASSERT_TRUE(
+        data::DeliveryJournal(t.dir()).Adopt(clash, {1, data::JournalEventKind::DoneByHand, ""}));
+    data::JournalEntry entry{clash, {1, data::JournalEventKind::Allotted, ""}};
     entry.order.state = JournalState::Allotted;
-    const auto taken = t.tables().TakeStockCards(
-        "month", 1,
+    const auto taken = data::TakeStockCards(
+        t.dir(), "o", "month", 1,
         [](const data::StockCard&) {
             return data::DeliveredRecord{"month", "o", "b", "1", "", "", "", ""};
         },
-        "o", &entry);
-    EXPECT_FALSE(taken.has_value());
+        entry);
+    EXPECT_FALSE(taken.taken());
     EXPECT_EQ(t.stockNumbers("month"), (std::vector<std::string>{"A1"}));
     EXPECT_TRUE(t.tables().ReadDeliveredRecordsOf("o").empty());
     EXPECT_EQ(row("o").state, JournalState::DoneByHand);

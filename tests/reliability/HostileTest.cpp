@@ -239,8 +239,17 @@ class FileSizeLimit {
 TEST_F(HostileRoad, FullDiskTakesNothing) {
     {
         FileSizeLimit full(512); // not even a journal header fits
-        for (const auto& o : road.pass().orders)
+        const auto report = road.pass();
+        for (const auto& o : report.orders) {
             EXPECT_EQ(o.outcome, OrderOutcome::NotAllotted);
+            // Said as what it is: no room to write, not a short stock.
+            ASSERT_TRUE(o.allotment);
+            EXPECT_EQ(o.allotment->result, data::AllotmentResult::WriteFailed);
+            EXPECT_EQ(o.allotment->failure, data::WriteFailure::DiskFull)
+                << data::Describe(*o.allotment);
+        }
+        ASSERT_TRUE(report.allotmentProblem);
+        EXPECT_TRUE(report.shortages.empty());
     }
     expectUntouched("with a full disk");
     expectRecovery("with space again");

@@ -42,12 +42,14 @@ struct Scene {
             row.orderNumber = order;
             row.quantity = quantity;
             row.state = data::JournalState::Shipped;
-            ASSERT_TRUE(data::DeliveryJournal(dir.path()).Adopt(row, {1, "allotted", ""}));
+            ASSERT_TRUE(data::DeliveryJournal(dir.path())
+                            .Adopt(row, {1, data::JournalEventKind::Allotted, ""}));
         }
     }
     // The journal's word that the order's message was handed over.
     void handedOver(const std::string& order) {
-        ASSERT_TRUE(data::DeliveryJournal(dir.path()).AddEvent(order, {2, "handed-over", ""}));
+        ASSERT_TRUE(data::DeliveryJournal(dir.path())
+                        .AddEvent(order, {2, data::JournalEventKind::HandedOver, ""}));
     }
     // A message as the pass sends it, listing these keys.
     void sent(const std::string& buyer, const std::vector<std::string>& numbers,

@@ -1,9 +1,11 @@
-// What a pass does with an unfinished order of the delivery journal, and how each try changes
-// the order's row. Pure functions over the row, the list read and the clock: no I/O, so every
-// case is a line of a table test.
+// Every change of a delivery journal row, and what a pass does with an unfinished order. Pure
+// functions over the row, the order, the list read and the clock: no I/O, so every case is a
+// line of a table test. Each change answers the row after it and the events that lead there by
+// the table of data/JournalStates.h (the journal refuses any other write).
 #pragma once
 
 #include "data/DeliveryJournal.h"
+#include "delivery/OrderEntry.h"
 
 #include <cstdint>
 #include <optional>
@@ -56,18 +58,37 @@ struct ResumePlan {
 ResumePlan PlanResumption(const data::JournalOrder& row, ListSight sight, std::int64_t now,
                           const RetrySchedule& schedule);
 
+// A change of a journal row: the row after it and the events that say why, in order.
+struct JournalStep {
+    data::JournalOrder after;
+    std::vector<data::JournalEvent> events;
+};
+
+// An order's first row, written with the allotment: its first try is under way.
+JournalStep FirstRow(const OrderEntry& order, std::int64_t now, const RetrySchedule& schedule);
+// Keys recorded before the journal existed: what reached the buyer is unknown, so the seller
+// decides.
+JournalStep AdoptedRow(const OrderEntry& order, std::int64_t now, std::string_view why);
+
 // Before a try: one more try counted, and the next one not before its delay, so that a try cut
 // short by a crash is retried on the schedule and two programs never try one order at once.
-data::JournalOrder ClaimTry(const data::JournalOrder& row, std::int64_t now,
-                            const RetrySchedule& schedule);
-
-// After the message step of a try.
-data::JournalOrder AfterMessage(const data::JournalOrder& claimed, bool handedOver,
-                                std::string_view error, std::int64_t now,
-                                const RetrySchedule& schedule);
+// stillListed: a consignment that was taken left the order on the list.
+JournalStep ClaimTry(const data::JournalOrder& row, bool stillListed, std::int64_t now,
+                     const RetrySchedule& schedule);
+// After the message step of a try; the last failed try leaves the order to the seller.
+JournalStep AfterMessage(const data::JournalOrder& claimed, bool handedOver, std::string_view error,
+                         std::int64_t now, const RetrySchedule& schedule);
 // After the consignment step of a try.
-data::JournalOrder AfterConsign(const data::JournalOrder& row, bool confirmed,
-                                std::string_view error, std::int64_t now,
-                                const RetrySchedule& schedule);
+JournalStep AfterConsign(const data::JournalOrder& row, bool confirmed, std::string_view error,
+                         std::int64_t now, const RetrySchedule& schedule);
+// Gone from two trusted reads: shipped after a good consignment, else left the list.
+JournalStep OffTheList(const data::JournalOrder& row, bool shipped, std::int64_t now);
+// A pass's bookkeeping on a row that is not tried (plan.action Nothing): the absence counted or
+// the retry time pulled back. No events when neither.
+JournalStep Bookkeeping(const data::JournalOrder& row, const ResumePlan& plan, std::int64_t now);
+// The seller takes the order over; nullopt when it is done by hand already.
+std::optional<JournalStep> DoneByHand(const data::JournalOrder& row, std::int64_t now);
+// The seller sent the recorded keys again: an event only, the row stays.
+data::JournalEvent ResendEvent(bool handedOver, std::string_view error, std::int64_t now);
 
 } // namespace quorvel::delivery

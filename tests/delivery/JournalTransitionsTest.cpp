@@ -1,4 +1,4 @@
-#include "delivery/ResumptionDecision.h"
+#include "delivery/JournalTransitions.h"
 
 #include <gtest/gtest.h>
 
@@ -19,30 +19,42 @@ struct Outcome {
     bool consigned = false; // a consignment was posted in this pass
 };
 
+// A step as the journal writes it: its events must lead from the row's state to the step's.
+JournalOrder apply(const JournalOrder& before, const JournalStep& step) {
+    std::optional<S> reached = before.state;
+    for (const data::JournalEvent& event : step.events)
+        reached = data::JournalStateAfter(reached, event.what);
+    EXPECT_EQ(reached, step.after.state) << "a step the journal would refuse";
+    return step.after;
+}
+
 Outcome simulate(const JournalOrder& row, ListSight sight, bool messageOk, bool consignOk,
                  const RetrySchedule& schedule = {}) {
     const ResumePlan plan = PlanResumption(row, sight, kNow, schedule);
     Outcome out{plan.action, plan.row};
     switch (plan.action) {
-    case A::SendMessage:
-        out.row = AfterMessage(ClaimTry(plan.row, kNow, schedule), messageOk, "m", kNow, schedule);
+    case A::SendMessage: {
+        const JournalOrder claimed = apply(row, ClaimTry(plan.row, false, kNow, schedule));
+        out.row = apply(claimed, AfterMessage(claimed, messageOk, "m", kNow, schedule));
         out.messaged = true;
         if (messageOk) {
-            out.row = AfterConsign(out.row, consignOk, "c", kNow, schedule);
+            out.row = apply(out.row, AfterConsign(out.row, consignOk, "c", kNow, schedule));
             out.consigned = true;
         }
         break;
-    case A::Consign:
-        out.row = AfterConsign(ClaimTry(plan.row, kNow, schedule), consignOk, "c", kNow, schedule);
+    }
+    case A::Consign: {
+        const JournalOrder claimed = apply(row, ClaimTry(plan.row, row.consigned, kNow, schedule));
+        out.row = apply(claimed, AfterConsign(claimed, consignOk, "c", kNow, schedule));
         out.consigned = true;
         break;
+    }
     case A::MarkShipped:
-        out.row.state = S::Shipped;
-        break;
     case A::MarkLeftList:
-        out.row.state = S::LeftList;
+        out.row = apply(row, OffTheList(plan.row, plan.action == A::MarkShipped, kNow));
         break;
     case A::Nothing:
+        out.row = apply(row, Bookkeeping(row, plan, kNow));
         break;
     }
     return out;
@@ -142,9 +154,9 @@ TEST(Retry, TriesFollowTheScheduleThenTheSeller) {
     row.attempts = 0;
     std::vector<std::int64_t> waits;
     for (int i = 0; i < 6 && row.state == S::Allotted; ++i) {
-        row = ClaimTry(row, kNow, schedule);
+        row = apply(row, ClaimTry(row, false, kNow, schedule));
         waits.push_back(row.nextAttempt - kNow);
-        row = AfterMessage(row, false, "down", kNow, schedule);
+        row = apply(row, AfterMessage(row, false, "down", kNow, schedule));
     }
     EXPECT_EQ(waits, (std::vector<std::int64_t>{60, 300, 900, 3600, 3600}));
     EXPECT_EQ(row.attempts, 5);
