@@ -9,10 +9,16 @@
 #include "app/TabControl.h"
 #include "browser/LoginBrowser.h"
 #include "catalogue/Catalogue.h"
+#include "data/DeliveryJournal.h"
 #include "text/Texts.h"
 #include "ui/QtText.h"
 
 #include <QTimer>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
 
 namespace quorvel::app {
 
@@ -44,6 +50,19 @@ WindowShell::WindowShell(MainWindow& window, AppContext& context, platform::Dial
         },
         this);
 
+    // The order amounts the journal keeps, read only where new since the last count.
+    m_catalogue->SetOrderAmounts(
+        [directory = context.tables.Directory(),
+         known = std::make_shared<std::pair<std::int64_t, std::map<std::string, std::string>>>()] {
+            const auto added = data::DeliveryJournal(directory).AmountsAfter(known->first);
+            if (added) {
+                known->first = added->lastRow;
+                for (const auto& [order, amount] : added->amounts) {
+                    known->second[order] = amount;
+                }
+            }
+            return known->second;
+        });
     // The shop at a glance: the header's figures and 经营统计, from the delivered records.
     m_status = new ShopStatus(c, m_catalogue->Sales(), this);
     m_status->Show();
