@@ -3,6 +3,7 @@
 // real widgets and table files. Run with QT_QPA_PLATFORM=offscreen.
 #include "catalogue/Catalogue.h"
 #include "catalogue/SalesBook.h"
+#include "data/Allotment.h"
 #include "data/ShippedTables.h"
 #include "data/Tables.h"
 #include "platform/Ports.h"
@@ -61,8 +62,13 @@ void fill(data::Tables& tables) {
         }
         tables.AddStockCards(cards);
         tables.AddWatchedItem({item(i), "", 0, true});
-        const auto taken = tables.TakeStockCards(
-            item(i), kRecords / kItems, [&serial](const data::StockCard& card) {
+        data::JournalEntry entry;
+        entry.order.orderNumber = "bulk" + std::to_string(i);
+        entry.order.itemTitle = item(i);
+        entry.order.quantity = kRecords / kItems;
+        const auto taken = data::TakeStockCards(
+            tables.Directory(), entry.order.orderNumber, item(i), kRecords / kItems,
+            [&serial](const data::StockCard& card) {
                 const int n = serial++;
                 const int order = n / 2;
                 return data::DeliveredRecord{card.itemName,
@@ -75,8 +81,9 @@ void fill(data::Tables& tables) {
                                              text::DeliveryTimeText(2026, 1 + (n / 1700) / 28,
                                                                     1 + (n / 1700) % 28, n % 24,
                                                                     n % 60, n % 60)};
-            });
-        if (!taken) {
+            },
+            entry);
+        if (!taken.taken()) {
             throw std::runtime_error("could not fill 已发卡密");
         }
     }

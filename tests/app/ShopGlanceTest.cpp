@@ -12,6 +12,7 @@
 #include "app/WindowShell.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/SalesBook.h"
+#include "data/Allotment.h"
 #include "data/ItemSettings.h"
 #include "data/ShippedTables.h"
 #include "data/Tables.h"
@@ -249,20 +250,30 @@ TEST_F(ShopGlanceTest, Screenshots) {
     ASSERT_TRUE(context->tables.AddStockCards(many));
     for (int which = 0; which < 3; ++which) {
         int n = 0;
-        ASSERT_TRUE(context->tables.TakeStockCards(
-            Gbk(items[which]), which == 0 ? 33357 : 33333, [&](const data::StockCard& card) {
-                const int k = n++;
-                const QDate day = today.addDays(-(k % 365));
-                return data::DeliveredRecord{
-                    card.itemName,
-                    std::to_string(3198760000000000LL + which * 100000 + k),
-                    "buyer" + std::to_string(k % 9973),
-                    "1",
-                    card.cardNumber,
-                    card.cardPassword,
-                    "",
-                    text::DeliveryTimeText(day.year(), day.month(), day.day(), k % 24, k % 60, 0)};
-            }));
+        data::JournalEntry entry;
+        entry.order.orderNumber = "bulk" + std::to_string(which);
+        entry.order.itemTitle = Gbk(items[which]);
+        const int count = which == 0 ? 33334 : 33333;
+        entry.order.quantity = count;
+        ASSERT_TRUE(data::TakeStockCards(
+                        context->tables.Directory(), entry.order.orderNumber, Gbk(items[which]),
+                        count,
+                        [&](const data::StockCard& card) {
+                            const int k = n++;
+                            const QDate day = today.addDays(-(k % 365));
+                            return data::DeliveredRecord{
+                                card.itemName,
+                                std::to_string(3198760000000000LL + which * 100000 + k),
+                                "buyer" + std::to_string(k % 9973),
+                                "1",
+                                card.cardNumber,
+                                card.cardPassword,
+                                "",
+                                text::DeliveryTimeText(day.year(), day.month(), day.day(), k % 24,
+                                                       k % 60, 0)};
+                        },
+                        entry)
+                        .taken());
     }
     shell->catalogue().RefreshLists();
     window->activateWindow();

@@ -105,7 +105,9 @@ TEST(AlertRules, AnItemsOwnLevelOverridesTheShopsAndTheAlertSaysTheDaysLeft) {
 TEST(AlertRules, LowStockFiresOncePerCrossingAndNeverRepeats) {
     Rig rig;
     const PassReport trusted = readAs(ListRead::Trusted);
-    auto at = [](std::int64_t n) { return std::vector<StockLevel>{{kMonthCard, n}}; };
+    auto at = [](std::int64_t n) {
+        return std::vector<StockLevel>{{kMonthCard, n, std::nullopt, ""}};
+    };
     EXPECT_EQ(rig.kinds(trusted, at(6)), Kinds{});
     const auto crossing = rig.pass(trusted, at(5));
     ASSERT_EQ(crossing.size(), 1u);
