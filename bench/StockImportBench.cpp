@@ -110,6 +110,18 @@ void BM_DuplicateCheckOnly(benchmark::State& state) {
     importFile(state, DuplicatePolicy::CheckOnly);
 }
 
+// The reader alone: 20,000 lines into cards, nothing stored.
+void BM_ReadFileOnly(benchmark::State& state) {
+    std::size_t cards = 0;
+    for (auto _ : state) {
+        const CardFile file = ParseCardFile(fileBytes(), {});
+        cards = file.cards.size();
+        benchmark::DoNotOptimize(cards);
+    }
+    state.counters["cards"] = static_cast<double>(cards);
+}
+
+BENCHMARK(BM_ReadFileOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImportWithDuplicateCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImportWithoutCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DuplicateCheckOnly)->Unit(benchmark::kMillisecond)->UseRealTime();

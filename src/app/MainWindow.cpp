@@ -263,9 +263,12 @@ void MainWindow::buildItemPanel(QWidget* page) {
     c.needsCardsCheck = Place<QCheckBox>(panel, "选择框1", 74, 111, 16, 13);
     // The form's box is smaller than the style's usual indicator.
     c.needsCardsCheck->setProperty("compact", true);
-    // Below the form's three settings: the item's own low-stock level (empty: the shop's).
-    Label(panel, "标签16", 10, 131, 60, 16, Tr(t::kItemLevelLabel));
-    c.itemLevelEdit = Place<QLineEdit>(panel, "库存提醒", 72, 129, 36, 20);
+    // Off by default: a key already delivered never goes to a second buyer.
+    c.sharedKeysCheck = Place<QCheckBox>(panel, "选择框3", 10, 131, 205, 20);
+    c.sharedKeysCheck->setText(Tr(t::kSharedKeysCheck));
+    // Beside 限拍数量: the item's own low-stock level (empty: the shop's).
+    Label(panel, "标签16", 114, 73, 60, 20, Tr(t::kItemLevelLabel));
+    c.itemLevelEdit = Place<QLineEdit>(panel, "库存提醒", 176, 73, 36, 20);
     c.itemLevelEdit->setToolTip(Tr(t::kItemLevelHint));
 }
 

@@ -5,7 +5,9 @@
 #include "platform/Ports.h"
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace quorvel::app {
 
@@ -20,15 +22,21 @@ struct UpdatePorts {
     FetchUpdateFile fetch;
 };
 
-// The production fetch: HttpFetch of the update host's file with only the url set.
+// The production fetch: HttpFetch of the update host's file with only the url set. Only a 2xx
+// answer brings text; any other status gives the empty text.
 FetchUpdateFile HttpUpdateFetch();
 
 // The notice box "软件通知" when tip.txt is not empty (blanks count as text).
 void ShowStartupNotice(const UpdatePorts& ports);
 
+// The version a version file names: digits in two to four groups separated by dots, line breaks
+// at the end dropped; nullopt for anything else.
+std::optional<std::string> PlausibleVersion(std::string_view text);
+
 // Fetches the version, the notes and the address, always all three. Offers the update only when
-// a version was fetched and it differs from the checked one; OK opens the address and ends the
-// process with exit code 0, Cancel shows the warning and returns.
+// a plausible version was fetched (a 2xx answer, see HttpUpdateFetch) and it differs from the
+// checked one; OK opens the address and ends the process with exit code 0, Cancel shows the
+// warning and returns.
 void CheckForUpdate(const UpdatePorts& ports);
 
 } // namespace quorvel::app

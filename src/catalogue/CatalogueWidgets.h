@@ -33,8 +33,11 @@ struct CatalogueWidgets {
     QPushButton* importButton = nullptr;          // 导入按钮 "从文件导入..."
     QPushButton* exportStockButton = nullptr;     // 导出库存按钮 "导出..." (卡密管理)
     QPushButton* exportDeliveredButton = nullptr; // 导出记录按钮 "导出..." (已发卡密)
-    QLabel* stockCount = nullptr;       // 标签15: the chosen item's count; none: counts not shown
-    QLineEdit* itemLevelEdit = nullptr; // 库存提醒: the selected item's own low-stock level
+    QLabel* stockCount = nullptr; // 标签15: the chosen item's count; none: counts not shown
+    // 选择框3 "同一卡密可发给多个买家" in the item panel; none: the choice is not offered (every
+    // item then refuses to send a delivered key again).
+    QCheckBox* sharedKeysCheck = nullptr;
+    QLineEdit* itemLevelEdit = nullptr;     // 库存提醒: the selected item's own low-stock level
     QLineEdit* deliveredSearch = nullptr;   // 搜索框: narrows 已发卡密; none: no search
     QLabel* deliveredSearchCount = nullptr; // inside the search box: how many records match
 };

@@ -2,6 +2,7 @@
 
 #include "catalogue/StockMessages.h"
 #include "data/CardFile.h"
+#include "data/OwnSettings.h"
 #include "data/ShippedTables.h"
 #include "data/Tables.h"
 #include "platform/Ports.h"
@@ -66,44 +67,17 @@ bool StockImport::askUnchecked() {
     return choice == 0u;
 }
 
-bool StockImport::StorePasted(const std::vector<data::StockCard>& cards) {
-    data::StockImport result = m_tables.ImportStockCards(cards, data::DuplicatePolicy::Skip);
-    if (result.outcome == data::StockWrite::DeliveredUnavailable) {
-        if (!askUnchecked()) {
-            return false;
-        }
-        result = m_tables.ImportStockCards(cards, data::DuplicatePolicy::Store);
+bool StockImport::ImportPaste(const QString& entry) {
+    // Read as UTF-8, so that a character the tables cannot store is a refused line of its own
+    // rather than a character lost in the conversion.
+    const QByteArray utf8 = entry.toUtf8();
+    const data::CardFile file = data::ParseCardFile(
+        std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())), stockLimits());
+    if (file.refusal == data::CardFileRefusal::None && file.cards.empty() &&
+        file.unreadable.empty()) {
+        return true; // blank lines only: nothing to store, nothing to mend
     }
-    if (result.outcome != data::StockWrite::Done) {
-        showProblem(WriteProblemText(result.outcome));
-        return false;
-    }
-    if (result.duplicates.empty()) {
-        return true;
-    }
-    m_reload(); // the new cards show behind the box
-    const auto choice = m_dialogs.AskChoice(
-        ImportSummary(cards, result, nullptr), t::kStockBoxTitle.gbk,
-        platform::DialogIcon::Information,
-        {std::string(t::kOkButton.gbk), std::string(t::kStoreAnywayButton.gbk)});
-    if (choice == 1u) {
-        std::vector<data::StockCard> duplicates;
-        for (const data::DuplicateCard& d : result.duplicates) {
-            duplicates.push_back(cards[d.index]);
-        }
-        storeAnyway(duplicates);
-    }
-    return true;
-}
-
-void StockImport::storeAnyway(const std::vector<data::StockCard>& cards) {
-    const data::StockImport result = m_tables.ImportStockCards(cards, data::DuplicatePolicy::Store);
-    if (result.outcome != data::StockWrite::Done) {
-        showProblem(WriteProblemText(result.outcome));
-        return;
-    }
-    m_dialogs.ShowMessage(ImportSummary(cards, result, nullptr), t::kStockBoxTitle.gbk,
-                          platform::DialogIcon::Information);
+    return previewAndStore(file, PasteSourceText(), t::kNoCardsInEntry.gbk);
 }
 
 void StockImport::ChooseFile() {
@@ -114,59 +88,77 @@ void StockImport::ChooseFile() {
 }
 
 void StockImport::ImportFile(const std::filesystem::path& path) {
-    const std::optional<std::string> item = m_chosenItem();
-    if (!item) {
+    if (!m_chosenItem()) {
         m_dialogs.ShowMessage(t::kChooseItemFirst.gbk, t::kStockBoxTitle.gbk,
                               platform::DialogIcon::Information);
         return;
     }
-    const data::CardFile file = data::ReadCardFile(path, stockLimits());
+    previewAndStore(data::ReadCardFile(path, stockLimits()), FileSourceText(fileNameText(path)),
+                    t::kNoCardsInFile.gbk);
+}
+
+bool StockImport::previewAndStore(data::CardFile file, const std::string& source,
+                                  std::string_view empty) {
+    // Cards under no item would never be found by an order: there is no default item.
+    const std::optional<std::string> item = m_chosenItem();
+    if (!item) {
+        m_dialogs.ShowMessage(t::kChooseItemFirst.gbk, t::kStockBoxTitle.gbk,
+                              platform::DialogIcon::Information);
+        return false;
+    }
     if (file.refusal != data::CardFileRefusal::None) {
         showProblem(RefusalText(file));
-        return;
+        return false;
     }
+    data::KeepItem(file, *item);
     const std::vector<data::StockCard> cards = data::CardsOf(file, *item);
     if (cards.empty()) {
-        m_dialogs.ShowMessage(std::string(t::kNoCardsInFile.gbk) + std::string(t::kLineBreak.gbk) +
-                                  PreviewText(fileNameText(path), *item, file, {}),
+        m_dialogs.ShowMessage(std::string(empty) + std::string(t::kLineBreak.gbk) +
+                                  PreviewText(source, *item, file, {}),
                               t::kStockBoxTitle.gbk, platform::DialogIcon::Information);
-        return;
+        return false;
     }
     // The preview's duplicates; the store checks again in its own transaction.
     const data::StockImport check =
         m_tables.ImportStockCards(cards, data::DuplicatePolicy::CheckOnly);
+    // "仍然入库" stores what is already in stock again, never a key already delivered, unless the
+    // seller chose for this item that one key goes to many buyers.
+    const bool shared = data::ItemSharesKeys(data::OwnSettings(m_tables.Directory()), *item);
     if (check.outcome == data::StockWrite::DeliveredUnavailable) {
-        if (askUnchecked()) {
-            finishImport(file, cards, data::DuplicatePolicy::Store);
+        if (!shared) {
+            showProblem(WriteProblemText(check.outcome));
+            return false;
         }
-        return;
+        return askUnchecked() && finishImport(file, cards, data::DuplicatePolicy::Store);
     }
     if (check.outcome != data::StockWrite::Done) {
         showProblem(WriteProblemText(check.outcome));
-        return;
+        return false;
     }
     std::vector<std::string> buttons = {std::string(t::kStoreButton.gbk)};
     if (!check.duplicates.empty()) {
         buttons.emplace_back(t::kStoreAnywayButton.gbk);
     }
     buttons.emplace_back(t::kCancelButton.gbk);
-    const std::string preview = PreviewText(fileNameText(path), *item, file, check);
+    const std::string preview = PreviewText(source, *item, file, check);
     const auto choice = m_dialogs.AskChoice(preview, t::kStockBoxTitle.gbk,
                                             platform::DialogIcon::Question, buttons);
     if (!choice || *choice + 1 >= buttons.size()) {
-        return;
+        return false;
     }
-    finishImport(file, cards,
-                 *choice == 0 ? data::DuplicatePolicy::Skip : data::DuplicatePolicy::Store);
+    return finishImport(file, cards,
+                        *choice == 0 ? data::DuplicatePolicy::Skip
+                        : shared     ? data::DuplicatePolicy::Store
+                                     : data::DuplicatePolicy::StoreUndelivered);
 }
 
-void StockImport::finishImport(const data::CardFile& file,
+bool StockImport::finishImport(const data::CardFile& file,
                                const std::vector<data::StockCard>& cards,
                                data::DuplicatePolicy policy) {
     const data::StockImport result = m_tables.ImportStockCards(cards, policy);
     if (result.outcome != data::StockWrite::Done) {
         showProblem(WriteProblemText(result.outcome));
-        return;
+        return false;
     }
     m_reload();
     const auto lineOf = [&file](std::size_t index) -> std::optional<std::size_t> {
@@ -174,6 +166,7 @@ void StockImport::finishImport(const data::CardFile& file,
     };
     m_dialogs.ShowMessage(ImportSummary(cards, result, lineOf), t::kStockBoxTitle.gbk,
                           platform::DialogIcon::Information);
+    return result.stored > 0;
 }
 
 bool StockImport::eventFilter(QObject* watched, QEvent* event) {

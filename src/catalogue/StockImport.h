@@ -1,7 +1,8 @@
-// Cards into the stock with the duplicate check: the paste of "增加入库", a file chosen with
-// "从文件导入..." or dropped on the entry box 编辑框3. Duplicates are left out and listed in a
-// box whose "仍然入库" stores them anyway; a file is shown in a preview box before anything of it
-// is stored, and is stored whole or not at all.
+// Cards into the stock through the one card-line reader: the paste of "增加入库", a file chosen
+// with "从文件导入..." or dropped on the entry box 编辑框3. Both are shown in the same preview
+// box before anything is stored (the cards read, the lines refused with their numbers, the
+// duplicates), and stored whole or not at all. Duplicates are left out unless the seller chooses
+// "仍然入库".
 #pragma once
 
 #include "data/CardFile.h"
@@ -13,9 +14,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QPlainTextEdit;
+class QString;
 
 namespace quorvel::data {
 class Tables;
@@ -34,9 +37,9 @@ class StockImport : public QObject {
                 std::function<std::optional<std::string>()> chosenItem,
                 std::function<void()> reload, QObject* parent);
 
-    // The cards of a paste. False when the stock could not be written (the box said why):
-    // the seller's text then stays in the entry box.
-    bool StorePasted(const std::vector<data::StockCard>& cards);
+    // The text of the entry box (the seller's paste). True when the box may be emptied: cards
+    // were stored, or it held blank lines only; otherwise the text stays for the seller to mend.
+    bool ImportPaste(const QString& entry);
     // Asks for a file and imports it.
     void ChooseFile();
     void ImportFile(const std::filesystem::path& file);
@@ -49,8 +52,9 @@ class StockImport : public QObject {
     void showProblem(const std::string& text);
     // 已发卡密 cannot be read: the seller may store the cards unchecked. True when asked to.
     bool askUnchecked();
-    void storeAnyway(const std::vector<data::StockCard>& cards);
-    void finishImport(const data::CardFile& file, const std::vector<data::StockCard>& cards,
+    // The preview and the store shared by a paste and a file. True when cards were stored.
+    bool previewAndStore(data::CardFile file, const std::string& source, std::string_view empty);
+    bool finishImport(const data::CardFile& file, const std::vector<data::StockCard>& cards,
                       data::DuplicatePolicy policy);
 
     QPlainTextEdit* m_entry;

@@ -20,6 +20,8 @@ std::string encodingText(data::CardFileEncoding encoding) {
         return std::string(t::kEncodingUtf8Bom.gbk);
     case data::CardFileEncoding::Gbk:
         return std::string(t::kEncodingGbk.gbk);
+    case data::CardFileEncoding::Mixed:
+        return std::string(t::kEncodingMixed.gbk);
     case data::CardFileEncoding::Utf8:
         break;
     }
@@ -27,15 +29,46 @@ std::string encodingText(data::CardFileEncoding encoding) {
 }
 
 std::string problemText(data::CardLineProblem problem) {
+    using P = data::CardLineProblem;
     switch (problem) {
-    case data::CardLineProblem::NoCardNumber:
+    case P::NoCardNumber:
         return std::string(t::kNoCardNumber.gbk);
-    case data::CardLineProblem::NoPassword:
+    case P::NoPassword:
         return std::string(t::kNoPassword.gbk);
-    case data::CardLineProblem::NotGbk:
+    case P::NotText:
+        return std::string(t::kNotTextLine.gbk);
+    case P::MixedEncoding:
+        return std::string(t::kMixedEncodingLine.gbk);
+    case P::ControlBytes:
+        return std::string(t::kControlBytesLine.gbk);
+    case P::TooManyPieces:
+        return std::string(t::kTooManyPiecesLine.gbk);
+    case P::BadQuotes:
+        return std::string(t::kBadQuotesLine.gbk);
+    case P::ColumnCount:
+        return std::string(t::kColumnCountLine.gbk);
+    case P::FieldTooLong:
+        return std::string(t::kFieldTooLongLine.gbk);
+    case P::OtherItem:
+        return std::string(t::kOtherItemLine.gbk);
+    case P::NotGbk:
         break;
     }
     return std::string(t::kNotGbkLine.gbk);
+}
+
+std::string layoutText(data::CardFileLayout layout) {
+    switch (layout) {
+    case data::CardFileLayout::Header:
+        return std::string(t::kLayoutHeader.gbk);
+    case data::CardFileLayout::StockExport:
+        return std::string(t::kLayoutStockExport.gbk);
+    case data::CardFileLayout::DeliveredExport:
+        return std::string(t::kLayoutDeliveredExport.gbk);
+    case data::CardFileLayout::Plain:
+        break;
+    }
+    return std::string(t::kLayoutPlain.gbk);
 }
 
 std::string unreadableList(const data::CardFile& file) {
@@ -111,8 +144,7 @@ std::string ImportSummary(const std::vector<data::StockCard>& cards,
     if (!result.duplicates.empty()) {
         text += std::string(t::kDuplicatesHead.gbk) + Number(result.duplicates.size()) +
                 std::string(t::kDuplicatesTail.gbk) +
-                DuplicateList(cards, result.duplicates, lineOf) + std::string(t::kLineBreak.gbk) +
-                std::string(t::kLineBreak.gbk) + std::string(t::kStoreAnywayHint.gbk);
+                DuplicateList(cards, result.duplicates, lineOf);
     }
     return text;
 }
@@ -136,18 +168,14 @@ std::string WriteProblemText(data::StockWrite outcome) {
 }
 
 std::string RefusalText(const data::CardFile& file) {
-    const std::string line = std::string(t::kLineHead.gbk) + Number(file.refusedLine);
     switch (file.refusal) {
     case data::CardFileRefusal::TooLarge:
         return std::string(t::kRefusedTooLarge.gbk);
     case data::CardFileRefusal::Binary:
         return std::string(t::kRefusedBinary.gbk);
-    case data::CardFileRefusal::NotText:
-        return line + std::string(t::kRefusedNotText.gbk);
     case data::CardFileRefusal::LineTooLong:
-        return line + std::string(t::kRefusedLineTooLong.gbk);
-    case data::CardFileRefusal::FieldTooLong:
-        return line + std::string(t::kRefusedFieldTooLong.gbk);
+        return std::string(t::kLineHead.gbk) + Number(file.refusedLine) +
+               std::string(t::kRefusedLineTooLong.gbk);
     case data::CardFileRefusal::Unreadable:
     case data::CardFileRefusal::None:
         break;
@@ -155,21 +183,35 @@ std::string RefusalText(const data::CardFile& file) {
     return std::string(t::kRefusedUnreadable.gbk);
 }
 
-std::string PreviewText(const std::string& fileName, const std::string& itemName,
+std::string FileSourceText(const std::string& fileName) {
+    return std::string(t::kPreviewFile.gbk) + fileName;
+}
+
+std::string PasteSourceText() {
+    return std::string(t::kPreviewPasted.gbk);
+}
+
+std::string PreviewText(const std::string& source, const std::string& itemName,
                         const data::CardFile& file, const data::StockImport& check) {
     const std::string br(t::kLineBreak.gbk);
     const std::string cards(t::kCountUnit.gbk);
     const std::size_t duplicates = check.duplicates.size();
-    std::string text =
-        std::string(t::kPreviewFile.gbk) + fileName + br + std::string(t::kPreviewEncoding.gbk) +
-        encodingText(file.encoding) + br + std::string(t::kPreviewItem.gbk) + itemName + br +
-        std::string(t::kPreviewCards.gbk) + Number(file.cards.size()) + cards + br +
-        std::string(t::kPreviewNew.gbk) + Number(file.cards.size() - duplicates) + cards + br +
-        std::string(t::kPreviewDuplicates.gbk) + Number(duplicates) + cards;
+    std::string text = source + br + std::string(t::kPreviewEncoding.gbk) +
+                       encodingText(file.encoding) + br + std::string(t::kPreviewLayout.gbk) +
+                       layoutText(file.layout) + br + std::string(t::kPreviewItem.gbk) + itemName +
+                       br + std::string(t::kPreviewCards.gbk) + Number(file.cards.size()) + cards;
+    if (file.numberOnly > 0) {
+        text += br + std::string(t::kPreviewNumberOnly.gbk) + Number(file.numberOnly) + cards;
+    }
+    text += br + std::string(t::kPreviewNew.gbk) + Number(file.cards.size() - duplicates) + cards +
+            br + std::string(t::kPreviewDuplicates.gbk) + Number(duplicates) + cards;
     const auto lineOf = [&file](std::size_t index) -> std::optional<std::size_t> {
         return file.cards[index].line;
     };
     text += DuplicateList(data::CardsOf(file, itemName), check.duplicates, lineOf);
+    if (duplicates > 0) {
+        text += br + std::string(t::kStoreAnywayHint.gbk);
+    }
     text += br + std::string(t::kPreviewUnreadable.gbk) + Number(file.unreadable.size()) +
             std::string(t::kLinesUnit.gbk) + unreadableList(file);
     return text;

@@ -38,8 +38,12 @@ std::string WriteProblemText(data::StockWrite outcome);
 // Why a file was refused, naming the line where there is one.
 std::string RefusalText(const data::CardFile& file);
 
-// The preview of a file before it is stored.
-std::string PreviewText(const std::string& fileName, const std::string& itemName,
+// The first line of a preview: the file's name, or that the cards were pasted.
+std::string FileSourceText(const std::string& fileName);
+std::string PasteSourceText();
+
+// The preview of a file or a paste before it is stored.
+std::string PreviewText(const std::string& source, const std::string& itemName,
                         const data::CardFile& file, const data::StockImport& check);
 
 // Decimal text.

@@ -4,13 +4,16 @@
 #include "text/Texts.h"
 #include "ui/QtText.h"
 
+#include <QColor>
+
 #include <utility>
 
 namespace quorvel::catalogue {
 
-void StockModel::Reset(std::vector<data::StockCard> cards) {
+void StockModel::Reset(std::vector<data::StockCard> cards, std::set<std::int64_t> delivered) {
     beginResetModel();
     m_cards = std::move(cards);
+    m_delivered = std::move(delivered);
     endResetModel();
 }
 
@@ -23,10 +26,20 @@ int StockModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant StockModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount()) {
+    if (!index.isValid() || index.row() >= rowCount()) {
         return {};
     }
     const data::StockCard& card = CardAt(index.row());
+    if (role == Qt::ForegroundRole || role == Qt::ToolTipRole) {
+        if (m_delivered.count(card.id) == 0) {
+            return {};
+        }
+        return role == Qt::ForegroundRole ? QVariant(QColor(150, 150, 150))
+                                          : QVariant(ui::Tr(text::kReusedKeysSkipped));
+    }
+    if (role != Qt::DisplayRole) {
+        return {};
+    }
     switch (index.column()) {
     case NumberColumn:
         return ui::FromGbk(card.cardNumber);

@@ -7,6 +7,8 @@
 
 #include <QAbstractTableModel>
 
+#include <cstdint>
+#include <set>
 #include <vector>
 
 namespace quorvel::catalogue {
@@ -18,7 +20,9 @@ class StockModel : public QAbstractTableModel {
 
     using QAbstractTableModel::QAbstractTableModel;
 
-    void Reset(std::vector<data::StockCard> cards);
+    // `delivered`: ids of cards already delivered to an order, shown in grey with a tip that
+    // they will not be sent again.
+    void Reset(std::vector<data::StockCard> cards, std::set<std::int64_t> delivered = {});
     const data::StockCard& CardAt(int row) const { return m_cards[static_cast<size_t>(row)]; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -30,6 +34,7 @@ class StockModel : public QAbstractTableModel {
 
   private:
     std::vector<data::StockCard> m_cards;
+    std::set<std::int64_t> m_delivered;
 };
 
 } // namespace quorvel::catalogue

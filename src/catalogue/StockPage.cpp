@@ -1,11 +1,13 @@
 #include "catalogue/StockPage.h"
 
-#include "catalogue/CardEntry.h"
 #include "catalogue/EditHint.h"
 #include "catalogue/StockEdit.h"
 #include "catalogue/StockImport.h"
 #include "catalogue/StockModel.h"
+#include "data/OwnSettings.h"
 #include "data/Tables.h"
+#include "platform/Ports.h"
+#include "text/Gbk.h"
 #include "text/Texts.h"
 #include "ui/QtText.h"
 
@@ -19,12 +21,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
+#include <utility>
 
 namespace quorvel::catalogue {
 
 StockPage::StockPage(const CatalogueWidgets& widgets, data::Tables& tables,
                      platform::Dialogs& dialogs, QObject* parent)
-    : QObject(parent), m_widgets(widgets), m_tables(tables), m_model(new StockModel(this)),
+    : QObject(parent), m_widgets(widgets), m_tables(tables), m_dialogs(dialogs),
+      m_model(new StockModel(this)),
       m_hint(new EditHint(widgets.cardEntry, ui::Tr(text::kCardHint), this)),
       m_import(new StockImport(
           widgets.cardEntry, tables, dialogs, [this] { return ChosenItem(); },
@@ -59,17 +64,34 @@ StockPage::StockPage(const CatalogueWidgets& widgets, data::Tables& tables,
 }
 
 void StockPage::LoadItemChooser() {
+    // The seller's choice outlives the reload (a pass that delivered, an edit of the watch list):
+    // the next 增加入库 must not find the chooser emptied behind the seller's back.
+    const std::optional<std::string> chosen = ChosenItem();
     m_names = m_tables.ReadItemNames();
     QComboBox* chooser = m_widgets.itemChooser;
     chooser->clear();
     for (const std::string& name : m_names) {
         chooser->addItem(ui::FromGbk(name));
     }
-    chooser->setCurrentIndex(-1);
+    int index = -1;
+    if (chosen) {
+        const auto found = std::find(m_names.begin(), m_names.end(), *chosen);
+        index = found == m_names.end() ? -1 : static_cast<int>(found - m_names.begin());
+    }
+    chooser->setCurrentIndex(index);
+    if (chosen && index < 0) {
+        LoadStockList(); // the item is gone: its cards are no longer shown as if chosen
+    }
 }
 
 void StockPage::LoadStockList() {
-    m_model->Reset(m_tables.ReadStockCards(chosenItem()));
+    const std::string item = chosenItem();
+    // Keys already delivered stay in the list, greyed: the allotment will not send them again.
+    std::set<std::int64_t> delivered;
+    if (!data::ItemSharesKeys(data::OwnSettings(m_tables.Directory()), item)) {
+        delivered = m_tables.DeliveredStockIds(item).value_or(std::set<std::int64_t>{});
+    }
+    m_model->Reset(m_tables.ReadStockCards(item), std::move(delivered));
 }
 
 void StockPage::ShowCardHint() {
@@ -100,11 +122,8 @@ void StockPage::addCards() {
     if (m_hint->Showing()) {
         return;
     }
-    // One transaction for the whole entry: ten thousand lines are stored at once, or not at all.
-    // Cards already in stock or delivered are left out and listed in a box.
-    const std::vector<data::StockCard> cards =
-        CardsFromEntry(ui::ToGbk(m_hint->Text()), chosenItem());
-    if (!cards.empty() && !m_import->StorePasted(cards)) {
+    // The paste goes through the file import's reader and preview, stored in one transaction.
+    if (!m_import->ImportPaste(m_hint->Text())) {
         return; // nothing stored: the seller's text stays in the box
     }
     LoadStockList();
@@ -121,9 +140,18 @@ void StockPage::deleteSelectedCards() {
     for (const QModelIndex& row : rows) {
         ids.push_back(m_model->CardAt(row.row()).id);
     }
-    // By stable id: the delivery worker may have taken cards since the list was loaded, which
-    // moves the record numbers but never the ids.
     if (!ids.empty()) {
+        const std::string question = std::string(text::kDeleteStockHead.gbk) +
+                                     text::IntToText(std::ssize(ids)) +
+                                     std::string(text::kDeleteStockTail.gbk);
+        const auto choice = m_dialogs.AskChoice(
+            question, text::kDeleteStockTitle.gbk, platform::DialogIcon::Question,
+            {std::string(text::kDeleteButton.gbk), std::string(text::kCancelButton.gbk)});
+        if (choice != 0u) {
+            return;
+        }
+        // By stable id: the delivery worker may have taken cards since the list was loaded,
+        // which moves the record numbers but never the ids.
         m_tables.MarkStockCardsById(ids);
     }
     m_tables.PurgeStock();

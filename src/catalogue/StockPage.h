@@ -30,7 +30,7 @@ class StockPage : public QObject {
     StockPage(const CatalogueWidgets& widgets, data::Tables& tables, platform::Dialogs& dialogs,
               QObject* parent);
 
-    // The names of all watched items, none chosen.
+    // The names of all watched items; the chosen item stays chosen while it exists.
     void LoadItemChooser();
     // The cards of the chosen item (of the empty name when none is chosen).
     void LoadStockList();
@@ -47,6 +47,7 @@ class StockPage : public QObject {
 
     CatalogueWidgets m_widgets;
     data::Tables& m_tables;
+    platform::Dialogs& m_dialogs;
     StockModel* m_model;
     EditHint* m_hint;
     StockImport* m_import;

@@ -1,6 +1,7 @@
 #include "catalogue/WatchListPage.h"
 
 #include "catalogue/EditHint.h"
+#include "data/OwnSettings.h"
 #include "data/Tables.h"
 #include "platform/Ports.h"
 #include "text/Gbk.h"
@@ -21,6 +22,8 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -65,26 +68,57 @@ WatchListPage::WatchListPage(const CatalogueWidgets& widgets, data::Tables& tabl
     list->header()->resizeSection(0, 435);
     list->header()->resizeSection(1, 90);
 
-    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { showSelected(); });
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!m_reloading) {
+            showSelected(false);
+        }
+    });
     connect(m_widgets.addButton, &QPushButton::clicked, this, [this] { addItem(); });
     connect(m_widgets.renameButton, &QPushButton::clicked, this, [this] { renameTicked(); });
     connect(m_widgets.deleteButton, &QPushButton::clicked, this, [this] { deleteTicked(); });
     connect(m_widgets.needsCardsCheck, &QCheckBox::clicked, this, [this](bool checked) {
         saveSelected([checked](data::WatchedItem& item) { item.needsCards = checked; });
     });
+    if (m_widgets.sharedKeysCheck != nullptr) {
+        connect(m_widgets.sharedKeysCheck, &QCheckBox::clicked, this,
+                [this](bool checked) { saveSharedKeys(checked); });
+    }
     m_widgets.noteEdit->installEventFilter(this);
     m_widgets.limitEdit->installEventFilter(this);
 }
 
 void WatchListPage::LoadWatchList() {
+    // The seller's selection and ticks outlive the reload (a pass that delivered, an edit), by
+    // name: an item that no longer exists is the one that loses them.
+    const std::optional<int> row = selectedRow();
+    const std::optional<std::string> selected =
+        row ? std::optional(m_items[static_cast<size_t>(*row)].name) : std::nullopt;
+    std::set<std::string> ticked;
+    for (const int r : tickedRows()) {
+        ticked.insert(m_items[static_cast<size_t>(r)].name);
+    }
+    m_reloading = true;
     m_items = m_tables.ReadWatchedItems();
     m_model->setRowCount(0);
-    for (const data::WatchedItem& item : m_items) {
-        m_model->appendRow(rowFor(item));
+    std::optional<int> reselect;
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        QList<QStandardItem*> cells = rowFor(m_items[i]);
+        if (ticked.count(m_items[i].name) != 0) {
+            cells.front()->setCheckState(Qt::Checked);
+        }
+        m_model->appendRow(cells);
+        if (!reselect && selected && m_items[i].name == *selected) {
+            reselect = static_cast<int>(i);
+        }
     }
-    // No row is selected after a load; the panel shows nothing rather than a stale item.
-    showSelected();
+    if (reselect) {
+        m_widgets.watchList->selectionModel()->select(m_model->index(*reselect, 0),
+                                                      QItemSelectionModel::ClearAndSelect |
+                                                          QItemSelectionModel::Rows);
+    }
+    m_reloading = false;
+    // The same item again: a box the seller is typing in keeps the text typed so far.
+    showSelected(reselect.has_value());
 }
 
 void WatchListPage::ShowNameHint() {
@@ -137,44 +171,114 @@ void WatchListPage::renameTicked() {
         const std::string prompt = oldName + std::string(text::kRenamePromptTail.gbk);
         const std::optional<std::string> newName =
             m_dialogs.AskText(prompt, text::kRenameTitle.gbk);
-        if (!newName) {
+        if (!newName || *newName == oldName) {
             continue;
         }
-        std::optional<data::WatchedItem> item = m_tables.ReadWatchedItem(row + 1);
-        bool written = false;
-        if (item) {
-            item->name = *newName;
-            written = m_tables.WriteWatchedItem(row + 1, *item);
+        // An empty name would take the item's stock where no order title ever matches.
+        if (text::IsOnlySpaces(*newName)) {
+            m_dialogs.ShowMessage(text::kEmptyItemName.gbk, text::kFailedTitle.gbk,
+                                  platform::DialogIcon::Error);
+            continue;
         }
-        if (written) {
-            m_tables.RenameItemStock(oldName, *newName);
-        } else {
+        switch (m_tables.RenameItem(row + 1, oldName, *newName)) {
+        case data::ItemChange::Done:
+            moveItemSettings(oldName, *newName);
+            break;
+        case data::ItemChange::NameTaken:
+            m_dialogs.ShowMessage(text::kDuplicateItemText.gbk, text::kFailedTitle.gbk,
+                                  platform::DialogIcon::Error);
+            break;
+        default:
             m_dialogs.ShowMessage(text::kRenameFailedText.gbk, text::kErrorTitle.gbk,
                                   platform::DialogIcon::Error);
+            break;
         }
     }
     m_refreshLists();
 }
 
 void WatchListPage::deleteTicked() {
-    // Mark everything first and purge once: the record numbers hold until the purge.
+    std::vector<std::pair<std::int32_t, std::string>> items;
     for (const int row : tickedRows()) {
-        m_tables.MarkWatchedItem(row + 1);
-        m_tables.MarkItemStock(m_items[static_cast<size_t>(row)].name);
+        items.emplace_back(row + 1, m_items[static_cast<size_t>(row)].name);
     }
-    m_tables.PurgeWatchedItems();
-    m_tables.PurgeStock();
+    if (!items.empty()) {
+        // Keys are the seller's money: going with their item, they go only after a question
+        // that says how many.
+        std::int64_t keys = 0;
+        if (const auto counts = m_tables.CountStockByItem()) {
+            for (const auto& item : items) {
+                const auto found = counts->find(item.second);
+                keys += found == counts->end() ? 0 : found->second;
+            }
+        }
+        if (keys > 0) {
+            const std::string question =
+                std::string(text::kDeleteItemsHead.gbk) + text::IntToText(std::ssize(items)) +
+                std::string(text::kDeleteItemsMiddle.gbk) + text::IntToText(keys) +
+                std::string(text::kDeleteItemsTail.gbk);
+            const auto choice = m_dialogs.AskChoice(
+                question, text::kDeleteItemsTitle.gbk, platform::DialogIcon::Question,
+                {std::string(text::kDeleteButton.gbk), std::string(text::kCancelButton.gbk)});
+            if (choice != 0u) {
+                return;
+            }
+        }
+        if (m_tables.DeleteItems(items) == data::ItemChange::Done) {
+            for (const auto& item : items) {
+                removeItemSettings(item.second);
+            }
+        } else {
+            m_dialogs.ShowMessage(text::kDeleteItemsFailed.gbk, text::kErrorTitle.gbk,
+                                  platform::DialogIcon::Error);
+        }
+    }
     m_refreshLists();
 }
 
-void WatchListPage::showSelected() {
+void WatchListPage::moveItemSettings(const std::string& oldName, const std::string& newName) {
+    data::OwnSettings settings(m_tables.Directory());
+    (void)data::MoveItemSettings(settings, oldName, newName);
+}
+
+void WatchListPage::removeItemSettings(const std::string& name) {
+    data::OwnSettings settings(m_tables.Directory());
+    (void)data::MoveItemSettings(settings, name, std::nullopt);
+}
+
+void WatchListPage::showSelected(bool keepTyping) {
     const std::optional<int> row = selectedRow();
     const std::optional<data::WatchedItem> item =
         row ? m_tables.ReadWatchedItem(*row + 1) : std::nullopt;
-    m_widgets.noteEdit->setText(item ? ui::FromGbk(item->note) : QString());
-    m_widgets.limitEdit->setText(item ? ui::FromGbk(text::IntToText(item->purchaseLimit))
-                                      : QString());
+    if (!keepTyping || !m_widgets.noteEdit->hasFocus()) {
+        m_widgets.noteEdit->setText(item ? ui::FromGbk(item->note) : QString());
+    }
+    if (!keepTyping || !m_widgets.limitEdit->hasFocus()) {
+        m_widgets.limitEdit->setText(item ? ui::FromGbk(text::IntToText(item->purchaseLimit))
+                                          : QString());
+    }
     m_widgets.needsCardsCheck->setChecked(item && item->needsCards);
+    if (m_widgets.sharedKeysCheck != nullptr) {
+        m_widgets.sharedKeysCheck->setChecked(
+            item && data::ItemSharesKeys(data::OwnSettings(m_tables.Directory()), item->name));
+    }
+}
+
+void WatchListPage::saveSharedKeys(bool checked) {
+    const std::optional<int> row = selectedRow();
+    if (!row) {
+        m_widgets.sharedKeysCheck->setChecked(false);
+        return;
+    }
+    const std::string& name = m_items[static_cast<size_t>(*row)].name;
+    data::OwnSettings settings(m_tables.Directory());
+    const data::OwnSettingsResult saved = checked ? settings.Write(data::SharedKeysKey(name), "1")
+                                                  : settings.Remove(data::SharedKeysKey(name));
+    if (!saved.ok()) {
+        m_dialogs.ShowMessage(text::kSharedKeysSaveFailed.gbk, text::kErrorTitle.gbk,
+                              platform::DialogIcon::Error);
+        m_widgets.sharedKeysCheck->setChecked(data::ItemSharesKeys(settings, name));
+    }
 }
 
 void WatchListPage::saveSelected(const std::function<void(data::WatchedItem&)>& change) {

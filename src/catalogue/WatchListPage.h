@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QStandardItemModel;
@@ -44,7 +45,13 @@ class WatchListPage : public QObject {
     void addItem();
     void renameTicked();
     void deleteTicked();
-    void showSelected();
+    // The selected item in the panel; with keepTyping, a box that has the focus keeps its text.
+    void showSelected(bool keepTyping);
+    // Per-item choices (OwnSettings "item.<name>.") follow a rename and go with a delete.
+    void moveItemSettings(const std::string& oldName, const std::string& newName);
+    void removeItemSettings(const std::string& name);
+    // The selected item's "one key to many buyers" choice, stored at once.
+    void saveSharedKeys(bool checked);
     // Reads the selected item, lets `change` alter one field, writes it back and refreshes.
     void saveSelected(const std::function<void(data::WatchedItem&)>& change);
     std::optional<int> selectedRow() const;
@@ -59,6 +66,8 @@ class WatchListPage : public QObject {
     const QMetaObject* m_noteClass;
     const QMetaObject* m_limitClass;
     bool m_detached = false;
+    bool m_reloading =
+        false; // the list is being rebuilt: its selection signals are not the seller's
     std::vector<data::WatchedItem> m_items; // as loaded; names byte for byte
 };
 

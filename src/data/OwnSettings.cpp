@@ -201,4 +201,43 @@ OwnSettingsResult OwnSettings::Check() const {
     return session.open(true);
 }
 
+std::string ItemSettingsPrefix(std::string_view itemName) {
+    std::string prefix = "item.";
+    prefix += itemName;
+    prefix += '.';
+    return prefix;
+}
+
+std::string SharedKeysKey(std::string_view itemName) {
+    return ItemSettingsPrefix(itemName) + std::string(kSharedKeysChoice);
+}
+
+bool ItemSharesKeys(const OwnSettings& settings, std::string_view itemName) {
+    return settings.Read(SharedKeysKey(itemName)) == "1";
+}
+
+OwnSettingsResult MoveItemSettings(OwnSettings& settings, std::string_view oldName,
+                                   std::optional<std::string_view> newName) {
+    const std::string from = ItemSettingsPrefix(oldName);
+    // A choice's own name holds no dot: "item.a.x.shared" belongs to the item "a.x", not "a".
+    std::map<std::string, std::string> choices = settings.ReadAll(from);
+    std::erase_if(choices, [&from](const auto& entry) {
+        return entry.first.find('.', from.size()) != std::string::npos;
+    });
+    if (choices.empty()) {
+        return {};
+    }
+    OwnSettingsChange change;
+    for (const auto& [key, value] : choices) {
+        change[key] = std::nullopt;
+    }
+    if (newName) {
+        const std::string to = ItemSettingsPrefix(*newName);
+        for (const auto& [key, value] : choices) {
+            change[to + key.substr(from.size())] = value;
+        }
+    }
+    return settings.Apply(change);
+}
+
 } // namespace quorvel::data

@@ -59,4 +59,18 @@ class OwnSettings {
     std::filesystem::path m_file;
 };
 
+// The prefix of one watched item's choices: "item." + its name (GBK bytes) + ".".
+std::string ItemSettingsPrefix(std::string_view itemName);
+
+// The per-item choice "one key to many buyers" (a shared account, a link): "1" when the seller
+// chose it. Off by default: a key already delivered is never delivered to a second buyer.
+inline constexpr std::string_view kSharedKeysChoice = "shared-keys";
+std::string SharedKeysKey(std::string_view itemName);
+bool ItemSharesKeys(const OwnSettings& settings, std::string_view itemName);
+
+// Moves every choice of one item to its new name, or removes them when there is none (the item
+// was deleted): all in one transaction. Nothing is written when the item has no choices.
+[[nodiscard]] OwnSettingsResult MoveItemSettings(OwnSettings& settings, std::string_view oldName,
+                                                 std::optional<std::string_view> newName);
+
 } // namespace quorvel::data

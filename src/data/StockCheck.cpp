@@ -21,6 +21,8 @@ struct StockSession {
     StockWrite problem = StockWrite::Done;
 };
 
+// A write-protected stock is refused even for the check alone: the check is the preview of a
+// store, which could not be made.
 StockSession openStock(const fs::path& dir, bool withDelivered, bool write) {
     StockSession s;
     s.stock = RecordTable::Open(TableFile(dir, TableId::Stock));
@@ -28,7 +30,7 @@ StockSession openStock(const fs::path& dir, bool withDelivered, bool write) {
         s.problem = StockWrite::CannotOpen;
         return s;
     }
-    if (write && s.stock->IsReadOnly()) {
+    if (s.stock->IsReadOnly()) {
         s.problem = StockWrite::ReadOnly;
         return s;
     }
@@ -92,23 +94,28 @@ bool loadBatch(RecordTable& stock, const std::vector<StockCard>& cards) {
 // the delivered records are each read once, and each of their cards is looked up in the batch's
 // index. `exceptId` leaves one stock card out (the card being edited).
 std::optional<std::vector<DuplicateCard>> findDuplicates(RecordTable& stock, RecordTable* delivered,
-                                                         std::int64_t exceptId) {
+                                                         std::int64_t exceptId,
+                                                         bool onlyDelivered = false) {
     // The same card: equal numbers, and equal passwords or either one the placeholder (?1).
-    std::string sql = "SELECT b.seq, 0 AS place, s.id, s.f1, x'', x'', x'' FROM " +
-                      stock.Records() +
-                      " AS s CROSS JOIN temp.batch AS b ON b.number = s.f2 "
-                      "WHERE s.deleted = 0 AND s.id <> ?2 AND "
-                      "(b.password = s.f3 OR b.password = ?1 OR s.f3 = ?1)";
+    const std::string inStock = "SELECT b.seq, 0 AS place, s.id, s.f1, x'', x'', x'' FROM " +
+                                stock.Records() +
+                                " AS s CROSS JOIN temp.batch AS b ON b.number = s.f2 "
+                                "WHERE s.deleted = 0 AND s.id <> ?2 AND "
+                                "(b.password = s.f3 OR b.password = ?1 OR s.f3 = ?1)";
+    std::string sql = onlyDelivered ? std::string() : inStock;
     if (delivered != nullptr) {
-        sql += " UNION ALL SELECT b.seq, 1, d.id, d.f1, d.f3, d.f2, d.f8 FROM " +
+        sql += std::string(onlyDelivered ? "" : " UNION ALL ") +
+               "SELECT b.seq, 1 AS place, d.id, d.f1, d.f3, d.f2, d.f8 FROM " +
                delivered->Records() +
                " AS d CROSS JOIN temp.batch AS b ON b.number = d.f5 WHERE "
-               "(b.password = d.f6 OR b.password = ?1 OR d.f6 = ?1)";
+               "(b.password = d.f6 OR b.password = ?1 OR d.f6 = ?1) AND ?2 = ?2";
     }
-    sql += " UNION ALL SELECT b.seq, 2, min(a.seq), x'', x'', x'', x'' FROM temp.batch AS a "
-           "JOIN temp.batch AS b ON b.number = a.number AND a.seq < b.seq WHERE "
-           "(b.password = a.password OR b.password = ?1 OR a.password = ?1) GROUP BY b.seq "
-           "ORDER BY 1, 2, 3";
+    if (!onlyDelivered) {
+        sql += " UNION ALL SELECT b.seq, 2, min(a.seq), x'', x'', x'', x'' FROM temp.batch AS a "
+               "JOIN temp.batch AS b ON b.number = a.number AND a.seq < b.seq WHERE "
+               "(b.password = a.password OR b.password = ?1 OR a.password = ?1) GROUP BY b.seq";
+    }
+    sql += " ORDER BY 1, 2, 3";
     auto& q = stock.Prepare(sql);
     if (!q.ok()) {
         return std::nullopt;
@@ -160,6 +167,7 @@ StockImport Tables::ImportStockCards(const std::vector<StockCard>& cards, Duplic
     StockImport result;
     const bool check = policy != DuplicatePolicy::Store;
     const bool write = policy != DuplicatePolicy::CheckOnly;
+    const bool onlyDelivered = policy == DuplicatePolicy::StoreUndelivered;
     std::lock_guard lock(TableLock());
     StockSession s = openStock(m_directory, check, write);
     if (s.problem != StockWrite::Done) {
@@ -174,8 +182,9 @@ StockImport Tables::ImportStockCards(const std::vector<StockCard>& cards, Duplic
         return result;
     }
     if (check) {
-        auto found =
-            loadBatch(stock, cards) ? findDuplicates(stock, s.delivered.get(), 0) : std::nullopt;
+        auto found = loadBatch(stock, cards)
+                         ? findDuplicates(stock, s.delivered.get(), 0, onlyDelivered)
+                         : std::nullopt;
         if (!found) {
             stock.Rollback();
             return result;

@@ -26,8 +26,11 @@ struct DuplicateCard {
 // How a batch treats its duplicates.
 enum class DuplicatePolicy {
     Skip,      // store the others, leave the duplicates out
-    Store,     // store every card, unchecked (a key sold to many on purpose)
-    CheckOnly, // store nothing: only find the duplicates
+    Store,     // store every card, unchecked (an item whose keys are sold to many on purpose)
+    CheckOnly, // store nothing: only find the duplicates (ReadOnly when no store could follow)
+    // Store the duplicates in stock or in the batch, leave out the keys already delivered:
+    // "仍然入库" for an item that does not share keys. `duplicates` lists the delivered ones.
+    StoreUndelivered,
 };
 
 // What a write to the stock came to.

@@ -166,6 +166,96 @@ std::optional<bool> Tables::IsItemWatched(std::string_view itemTitle) const {
     });
 }
 
+namespace {
+
+// 库存卡密 with 监控宝贝 attached, a write transaction begun over both; nullptr when either
+// cannot be opened or written.
+struct ItemTables {
+    std::unique_ptr<RecordTable> stock;
+    std::unique_ptr<RecordTable> watched;
+};
+
+std::optional<ItemTables> beginItemTables(const fs::path& dir) {
+    ItemTables t;
+    t.stock = openTable(dir, TableId::Stock);
+    if (!t.stock || t.stock->IsReadOnly()) {
+        return std::nullopt;
+    }
+    t.watched = t.stock->Attach(TableFile(dir, TableId::Watched));
+    if (!t.watched || !HasShippedFields(*t.watched, TableId::Watched) || t.watched->IsReadOnly() ||
+        !t.stock->Begin(true)) {
+        return std::nullopt;
+    }
+    return t;
+}
+
+// Whether record `number` of 监控宝贝 is still the item named `name`.
+bool holdsItem(RecordTable& watched, std::int32_t number, std::string_view name) {
+    if (!inRange(watched, number) || !watched.GoTo(number)) {
+        return false;
+    }
+    const auto current = watched.Read(kFieldItemName.gbk);
+    return current && *current == name;
+}
+
+ItemChange rollBack(RecordTable& stock, ItemChange why) {
+    stock.Rollback();
+    return why;
+}
+
+} // namespace
+
+ItemChange Tables::RenameItem(std::int32_t recordNumber, std::string_view oldName,
+                              std::string_view newName) {
+    std::lock_guard lock(TableLock());
+    auto t = beginItemTables(m_directory);
+    if (!t) {
+        return ItemChange::CannotOpen;
+    }
+    RecordTable& watched = *t->watched;
+    RecordTable& stock = *t->stock;
+    watched.GoTo(1);
+    if (watched.Find(Condition::FieldEquals(kFieldItemName.gbk, newName))) {
+        return rollBack(stock, ItemChange::NameTaken);
+    }
+    if (!holdsItem(watched, recordNumber, oldName)) {
+        return rollBack(stock, ItemChange::Moved);
+    }
+    if (!watched.Modify({std::string(newName)})) {
+        return rollBack(stock, ItemChange::Failed);
+    }
+    auto& move = stock.Prepare("UPDATE " + stock.Records() + " SET " + RecordTable::Column(0) +
+                               " = ? WHERE " + RecordTable::Column(0) + " = ?");
+    if (!move.ok() || !move.bindBlob(1, newName).bindBlob(2, oldName).run()) {
+        return rollBack(stock, ItemChange::Failed);
+    }
+    return stock.Commit() ? ItemChange::Done : ItemChange::Failed;
+}
+
+ItemChange Tables::DeleteItems(const std::vector<std::pair<std::int32_t, std::string>>& items) {
+    std::lock_guard lock(TableLock());
+    auto t = beginItemTables(m_directory);
+    if (!t) {
+        return ItemChange::CannotOpen;
+    }
+    RecordTable& watched = *t->watched;
+    RecordTable& stock = *t->stock;
+    // Mark everything first and purge once: the record numbers hold until the purge.
+    for (const auto& [number, name] : items) {
+        if (!holdsItem(watched, number, name)) {
+            return rollBack(stock, ItemChange::Moved);
+        }
+        if (!watched.MarkDeleted() ||
+            !stock.MarkDeleted(Condition::FieldEquals(kFieldItemName.gbk, name))) {
+            return rollBack(stock, ItemChange::Failed);
+        }
+    }
+    if (!watched.Purge() || !stock.Purge()) {
+        return rollBack(stock, ItemChange::Failed);
+    }
+    return stock.Commit() ? ItemChange::Done : ItemChange::Failed;
+}
+
 // 库存卡密 ------------------------------------------------------------------------------------
 
 std::vector<StockCard> Tables::ReadStockCards(std::string_view itemName) const {
@@ -244,6 +334,37 @@ void Tables::RenameItemStock(std::string_view oldName, std::string_view newName)
         }
         return true;
     });
+}
+
+std::optional<std::set<std::int64_t>> Tables::DeliveredStockIds(std::string_view itemName) const {
+    std::lock_guard lock(TableLock());
+    auto stock = openTable(m_directory, TableId::Stock);
+    if (!stock) {
+        return std::nullopt;
+    }
+    auto delivered = stock->Attach(TableFile(m_directory, TableId::Delivered));
+    if (!delivered || !HasShippedFields(*delivered, TableId::Delivered) || !stock->Begin(false)) {
+        return std::nullopt;
+    }
+    // A join, not a subquery per card: SQLite builds one transient index for it, so a stock and
+    // a delivered table of 100,000 rows each are read once each.
+    auto& q = stock->Prepare("SELECT DISTINCT s.id FROM " + stock->Records() + " AS s JOIN " +
+                             delivered->Records() +
+                             " AS d ON d.f5 = s.f2 AND d.f6 = s.f3 WHERE s.f1 = ? AND "
+                             "s.deleted = 0");
+    std::set<std::int64_t> ids;
+    if (q.ok()) {
+        q.bindBlob(1, itemName);
+        while (q.row()) {
+            ids.insert(q.integer(0));
+        }
+    }
+    const bool failed = !q.ok() || q.failed();
+    stock->Commit();
+    if (failed) {
+        return std::nullopt;
+    }
+    return ids;
 }
 
 std::optional<std::int64_t> Tables::CountStockCards(std::string_view itemName) const {

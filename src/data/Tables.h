@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,6 +35,15 @@ struct DeliveredTail {
     bool whole = false;      // records are the whole table, not an addition
 };
 
+// What a rename or a delete of watched items came to.
+enum class ItemChange {
+    Done,
+    CannotOpen, // 监控宝贝 or 库存卡密 missing, not a table file, or write protected
+    NameTaken,  // another item already has the new name
+    Moved,      // the record no longer holds the item shown (changed since the list was loaded)
+    Failed,     // any other write failure; nothing was changed
+};
+
 class Tables {
   public:
     explicit Tables(std::filesystem::path dataDirectory);
@@ -50,6 +60,13 @@ class Tables {
     bool PurgeWatchedItems();
     // nullopt when the table cannot be opened: the caller cannot know.
     std::optional<bool> IsItemWatched(std::string_view itemTitle) const;
+    // Renames the item of this record, which must still be named oldName, and moves its cards
+    // in 库存卡密 to the new name: one transaction over both files, so a failure changes neither.
+    ItemChange RenameItem(std::int32_t recordNumber, std::string_view oldName,
+                          std::string_view newName);
+    // Deletes these items (record number and the name the list showed for it) with all their
+    // cards, in one transaction over 监控宝贝 and 库存卡密.
+    ItemChange DeleteItems(const std::vector<std::pair<std::int32_t, std::string>>& items);
 
     // 库存卡密.
     std::vector<StockCard> ReadStockCards(std::string_view itemName) const;
@@ -70,6 +87,10 @@ class Tables {
     // change that makes it a duplicate; Gone when the card has left the stock.
     StockEdit ModifyStockCard(std::int64_t id, const std::optional<std::string>& cardNumber,
                               const std::optional<std::string>& cardPassword);
+    // The ids of the item's cards in stock whose number and password are both in 已发卡密:
+    // keys the allotment will not send again (unless the item shares keys). nullopt when
+    // either table cannot be opened.
+    std::optional<std::set<std::int64_t>> DeliveredStockIds(std::string_view itemName) const;
     // Cards of the item in stock; nullopt when the table cannot be opened.
     std::optional<std::int64_t> CountStockCards(std::string_view itemName) const;
     // Cards in stock per item name, from one grouped query; an item without cards is absent.

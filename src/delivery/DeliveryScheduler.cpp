@@ -9,15 +9,14 @@
 
 namespace quorvel::delivery {
 
-std::int32_t IntervalToPeriod(std::string_view intervalText) {
-    const double ms = static_cast<double>(text::TextToInt(intervalText)) * 1000.0;
-    constexpr auto kMax = static_cast<double>(std::numeric_limits<std::int32_t>::max());
-    constexpr auto kMin = static_cast<double>(std::numeric_limits<std::int32_t>::min());
-    if (ms >= kMax)
-        return std::numeric_limits<std::int32_t>::max();
-    if (ms <= kMin)
-        return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(ms);
+std::optional<std::int32_t> IntervalToPeriod(std::string_view intervalText) {
+    const std::optional<std::int64_t> seconds =
+        text::WholeNumber(text::TrimBlanks(text::FoldFullWidth(intervalText)));
+    constexpr std::int64_t kMaxSeconds = std::numeric_limits<std::int32_t>::max() / 1000;
+    if (!seconds || *seconds < 1 || *seconds > kMaxSeconds) {
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(*seconds * 1000);
 }
 
 std::string DeliveryStatusText(bool armed, std::string_view intervalText) {
@@ -85,7 +84,13 @@ std::string DeliveryScheduler::ApplyInterval(bool autoDeliveryTicked,
         SetPeriod(0);
         return DeliveryStatusText(false, intervalText);
     }
-    SetPeriod(IntervalToPeriod(intervalText));
+    const std::optional<std::int32_t> period = IntervalToPeriod(intervalText);
+    if (!period) {
+        // Never shown as armed while nothing runs.
+        SetPeriod(0);
+        return std::string(text::kIntervalInvalid.gbk);
+    }
+    SetPeriod(*period);
     return DeliveryStatusText(true, intervalText);
 }
 

@@ -9,15 +9,17 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 
 namespace quorvel::delivery {
 
-// Seconds typed by the seller to a timer period: the text-to-integer rule times 1000,
-// computed in double and clamped to the int32 range.
-std::int32_t IntervalToPeriod(std::string_view intervalText);
+// Seconds typed by the seller to a timer period in milliseconds: a positive whole number
+// (full-width digits folded, blanks around it ignored) whose milliseconds fit the int32 range.
+// nullopt for anything else ("abc", "0", "-5", "12s", ""): such a text arms nothing.
+std::optional<std::int32_t> IntervalToPeriod(std::string_view intervalText);
 
 // 标签8's text after "设置": the armed text with the interval as typed, or the off text.
 std::string DeliveryStatusText(bool armed, std::string_view intervalText);

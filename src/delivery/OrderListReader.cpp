@@ -143,7 +143,13 @@ std::string CleanOrderPage(std::string_view body) {
 }
 
 std::int32_t QuantityFromText(std::string_view text) {
-    return text::TextToInt(text);
+    // Whole digits only: "1,000" read leniently as 1 sent one key for a thousand and marked the
+    // order shipped. 0 stands for "no quantity the pass may act on".
+    const std::optional<std::int64_t> value = text::WholeNumber(text);
+    if (!value || *value < 1 || *value > kMaxQuantity) {
+        return 0;
+    }
+    return static_cast<std::int32_t>(*value);
 }
 
 float AmountFromTexts(std::string_view unitPriceText, std::int32_t quantity) {

@@ -77,8 +77,13 @@ std::string CleanOrderPage(std::string_view body);
 // Runs the patterns over an already cleaned page and pairs the matches. No network.
 PageReading ReadOrderPage(const CompiledPatterns& patterns, std::string_view pageText);
 
-// The number rules of the list: quantity by the text-to-integer rule; amount is the unit
-// price (read as a float) times the quantity, computed in double and rounded to float.
+// The most keys one order may take: a quantity above it is taken for a misread.
+inline constexpr std::int32_t kMaxQuantity = 10000;
+
+// The number rules of the list: the quantity is whole decimal digits (full-width digits folded)
+// from 1 to kMaxQuantity, and 0 for anything else ("1,000", "1e3", "1.9", "2abc", "0", "-1"):
+// such an order takes no key. The amount is the unit price (read as a float) times the
+// quantity, computed in double and rounded to float.
 std::int32_t QuantityFromText(std::string_view text);
 float AmountFromTexts(std::string_view unitPriceText, std::int32_t quantity);
 

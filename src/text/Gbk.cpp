@@ -147,6 +147,21 @@ std::string FoldFullWidth(std::string_view text) {
     return out;
 }
 
+std::optional<std::int64_t> WholeNumber(std::string_view text) {
+    const std::string folded = FoldFullWidth(text);
+    if (folded.empty() || folded.size() > 18) {
+        return std::nullopt;
+    }
+    std::int64_t value = 0;
+    for (const char c : folded) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
 std::int32_t TextToInt(std::string_view text) {
     const std::string folded = FoldFullWidth(text);
     bool negative = false;

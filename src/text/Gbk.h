@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,11 @@ std::string FoldFullWidth(std::string_view text);
 // decimal digits up to the first other character; no digits give 0. Saturates at the int32
 // range instead of wrapping.
 std::int32_t TextToInt(std::string_view text);
+
+// A whole number and nothing else: full-width forms folded, then 1 to 18 decimal digits with no
+// sign, blank, separator or other character. nullopt for anything else ("1,000", "1e3", "1.9",
+// "2abc", "-5", "").
+std::optional<std::int64_t> WholeNumber(std::string_view text);
 
 // Decimal reading: fold full-width forms, skip white space, read the longest decimal number
 // (fraction and exponent allowed); nothing readable gives 0. Independent of the C locale.

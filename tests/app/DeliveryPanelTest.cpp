@@ -87,9 +87,9 @@ TEST_F(DeliveryPanelTest, ApplyArmsOrStopsTheTimerAndShowsTheTypedText) {
         {true, "abc", 0},
         {true, "-5", 0},
         {true, "", 0},
-        {true, " 12s", 12000},
+        {true, " 12s", 0},
         {true, "\uFF13\uFF10", 30000}, // full-width digits fold to 30
-        {true, "3000000", 2147483647}, // beyond int32: clamped
+        {true, "3000000", 0},          // its milliseconds do not fit
         {false, "30", 0},
     };
     for (const Case& test : cases) {
@@ -100,9 +100,11 @@ TEST_F(DeliveryPanelTest, ApplyArmsOrStopsTheTimerAndShowsTheTypedText) {
         if (test.period > 0) {
             EXPECT_EQ(c().deliveryTimer->interval(), test.period);
         }
-        const QString expected = test.ticked
+        // A ticked box with an interval that arms nothing says so; it never reads as armed.
+        const QString expected = !test.ticked ? Tr(t::kDeliveryOff)
+                                 : test.period > 0
                                      ? Tr(t::kDeliveryOnHead) + test.typed + Tr(t::kDeliveryOnTail)
-                                     : Tr(t::kDeliveryOff);
+                                     : Tr(t::kIntervalInvalid);
         EXPECT_EQ(c().deliveryStatus->text(), expected);
     }
 }

@@ -1,7 +1,7 @@
-// The stock boxes as the seller meets them in the real window: the duplicate box of "增加入库"
-// and the preview of a dropped file, built by the Qt dialogs over the window's own style. With
-// QUORVEL_SCREENSHOT_DIR set (under a real display, scripts/screenshot), each box is also saved
-// there as import-*.png.
+// The stock boxes as the seller meets them in the real window: the preview of a paste from a
+// spreadsheet, the preview of a dropped file with refused lines and the delete question, built by
+// the Qt dialogs over the window's own style. With QUORVEL_SCREENSHOT_DIR set (under a real
+// display, scripts/screenshot), each box is also saved there as import-*.png.
 #include "app/AppTestSupport.h"
 
 #include "app/MainWindow.h"
@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -101,7 +102,9 @@ class StockBoxesTest : public ::testing::Test {
     catalogue::Catalogue* catalogue = nullptr;
 };
 
-TEST_F(StockBoxesTest, DuplicateBoxOfAPaste) {
+// Rows copied from a spreadsheet: the paste gets the file import's preview before anything is
+// stored, and the summary after.
+TEST_F(StockBoxesTest, PreviewOfASpreadsheetPaste) {
     const std::string item = gbk("游戏月卡");
     ASSERT_TRUE(
         tables().AddStockCards({{item, "YK-1001", "8F3K-22QW"}, {item, "YK-1002", "9DLE-71MZ"}}));
@@ -110,22 +113,30 @@ TEST_F(StockBoxesTest, DuplicateBoxOfAPaste) {
     catalogue->LoadStockList();
     const auto& c = window->controls().catalogue;
     c.cardEntry->setFocus();
-    c.cardEntry->setPlainText(
-        QStringLiteral("YK-1003 7QKD-55RT\nYK-1001 8F3K-22QW\nYK-0990 4HTS-03PA\nYK-1004 "
-                       "2MWX-80LC\nYK-1003 7QKD-55RT"));
-    QString text;
+    c.cardEntry->setPlainText(QStringLiteral(
+        "YK-1003\t7QKD-55RT\nYK-1001\t8F3K-22QW\nYK-0990\t4HTS-03PA\nYK-1004\t2MWX-80LC\n"
+        "YK-1005\t6PZA-19GH\t\u5907\u6CE8\nYK-1006\nYK-1003\t7QKD-55RT"));
+    QString preview;
+    QString summary;
     OnNextBox([&](QMessageBox* box) {
-        text = box->text();
-        Picture(window.get(), "import-duplicates.png");
-        QPushButton* anyway = ButtonOf(box, QStringLiteral("仍然入库"));
-        ASSERT_NE(anyway, nullptr);
-        ASSERT_NE(ButtonOf(box, QStringLiteral("确定")), nullptr);
-        ButtonOf(box, QStringLiteral("确定"))->click();
+        preview = box->text();
+        Picture(window.get(), "import-paste-preview.png");
+        QPushButton* store = ButtonOf(box, QStringLiteral("入库"));
+        ASSERT_NE(store, nullptr);
+        ASSERT_NE(ButtonOf(box, QStringLiteral("仍然入库")), nullptr);
+        OnNextBox([&](QMessageBox* next) {
+            summary = next->text();
+            next->buttons().front()->click();
+        });
+        store->click();
     });
     QTest::mouseClick(c.addStockButton, Qt::LeftButton);
-    EXPECT_TRUE(text.startsWith(QStringLiteral("已入库 2 张卡密。重复 3 张，未入库：")))
-        << text.toStdString();
-    EXPECT_EQ(tables().ReadStockCards(item).size(), 4u);
+    EXPECT_TRUE(preview.contains(QStringLiteral("来源：粘贴的文本"))) << preview.toStdString();
+    EXPECT_TRUE(preview.contains(QStringLiteral("第 5 行：多于卡号和卡密两段")))
+        << preview.toStdString();
+    EXPECT_TRUE(summary.startsWith(QStringLiteral("已入库 3 张卡密。重复 3 张，未入库：")))
+        << summary.toStdString();
+    EXPECT_EQ(tables().ReadStockCards(item).size(), 5u);
 }
 
 TEST_F(StockBoxesTest, PreviewOfADroppedFile) {
@@ -135,7 +146,8 @@ TEST_F(StockBoxesTest, PreviewOfADroppedFile) {
     for (int i = 1; i <= 6; ++i) {
         file += "YK-200" + std::to_string(i) + ",A" + std::to_string(i) + "PD-11XC\r\n";
     }
-    file += "YK-2002,A7PD-11XC\r\n,B0QQ-18ZZ\r\nYK-2009|\r\nYK-2010----C3VN-02KE\r\n";
+    file += "YK-2002,A7PD-11XC\r\n,B0QQ-18ZZ\r\nYK-2009|\r\nYK-2010----C3VN-02KE\r\n"
+            "YK-2011,D4\x01QW\r\nYK-2012,E5RT,\xE5\xA4\x87\xE6\xB3\xA8\r\n\"YK-2013,F6YU\r\n";
     quorvel::testing::WriteBytes(m_dir / "供应商卡密.csv", file);
     catalogue->LoadStockList();
     QMimeData mime;
@@ -155,7 +167,27 @@ TEST_F(StockBoxesTest, PreviewOfADroppedFile) {
     QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &drop);
     EXPECT_TRUE(text.contains(QStringLiteral("可读取的卡密：8 张"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("无法读取的行：5 行"))) << text.toStdString();
     EXPECT_EQ(tables().ReadStockCards(item).size(), 1u);
+}
+
+// 删除库存 asks first, naming how many keys go.
+TEST_F(StockBoxesTest, DeleteQuestion) {
+    const std::string item = gbk("游戏月卡");
+    ASSERT_TRUE(tables().AddStockCards(
+        {{item, "YK-3001", "Q1"}, {item, "YK-3002", "Q2"}, {item, "YK-3003", "Q3"}}));
+    catalogue->LoadStockList();
+    const auto& c = window->controls().catalogue;
+    c.stockList->selectAll();
+    QString text;
+    OnNextBox([&](QMessageBox* box) {
+        text = box->text();
+        Picture(window.get(), "delete-question.png");
+        ButtonOf(box, QStringLiteral("取消"))->click();
+    });
+    QTest::mouseClick(c.deleteStockButton, Qt::LeftButton);
+    EXPECT_EQ(text, QStringLiteral("确定删除选中的 3 张库存卡密吗？删除后无法恢复。"));
+    EXPECT_EQ(tables().ReadStockCards(item).size(), 3u);
 }
 
 } // namespace

@@ -64,9 +64,16 @@ TEST(UpdateCheckTest, WhatEachVersionFileLeadsTo) {
     };
     const Case cases[] = {
         {"the checked version", "1.0.0.1008", false},
-        {"the checked version and a line break", "1.0.0.1008\r\n", true},
+        // A line break at the end is how files end: the same version is no offer.
+        {"the checked version and a line break", "1.0.0.1008\r\n", false},
         {"the caption's version", "1.0.0.1009", true},
-        {"a leading blank is another text", " 1.0.0.1008", true},
+        {"another version and a line break", "1.0.1.0\n", true},
+        // Only a version is a version: an error page's words, a sentence, a stray blank are not.
+        {"a leading blank", " 1.0.0.1009", false},
+        {"a 404 page's words", "Quorvel not found", false},
+        {"a page", "<html><body>1.0.0.1009</body></html>", false},
+        {"one group", "1009", false},
+        {"an empty group", "1..0", false},
         // A host that cannot be reached gives nothing: that is no offer.
         {"nothing fetched", "", false},
     };
@@ -171,6 +178,36 @@ TEST(UpdateCheckTest, HttpFetchReadsTheUpdateHost) {
     std::lock_guard lock(mutex);
     EXPECT_EQ(paths,
               (std::vector<std::string>{kTip, kVersion, kNotes, kTip, kVersion, kNotes, kAddress}));
+}
+
+// Before, a 404 page's "Quorvel not found" was offered as a new version, and OK ended the
+// program; an error page was shown as the notice.
+TEST(UpdateCheckTest, AnAnswerOtherThan2xxOffersAndShowsNothing) {
+    httplib::Server server;
+    server.Get(R"(/svn/trunk/.*)",
+               [](const httplib::Request& request, httplib::Response& response) {
+                   response.status = request.path == kTip ? 500 : 404;
+                   response.set_content(
+                       request.path == kTip ? "Internal error" : "Quorvel not found", "text/plain");
+               });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { server.listen_after_bind(); });
+    while (!server.is_running()) {
+        std::this_thread::yield();
+    }
+    const std::string map = "update.quorvel.net=127.0.0.1:" + std::to_string(port);
+    ::setenv("QUORVEL_HOST_MAP", map.c_str(), 1);
+
+    const FetchUpdateFile fetch = HttpUpdateFetch();
+    EXPECT_EQ(fetch(kVersion), "");
+    Harness h;
+    UpdatePorts ports{h.dialogs, h.urls, h.exit, fetch};
+    ShowStartupNotice(ports);
+    CheckForUpdate(ports);
+    EXPECT_TRUE(h.log.entries.empty());
+    server.stop();
+    serving.join();
 }
 
 } // namespace

@@ -50,6 +50,7 @@ TEST_F(StockCountsTest, FollowAddsDeliveriesAndDeletes) {
     EXPECT_EQ(label(), labelFor("0"));
     focus(widgets.cardEntry);
     widgets.cardEntry->setPlainText("W1 p\r\nW2 p");
+    dialogs.choices.push_back(0u); // 入库, in the preview
     click(widgets.addStockButton);
     EXPECT_EQ(label(), labelFor("2"));
     EXPECT_EQ(inChooser(1), "2");
@@ -67,6 +68,7 @@ TEST_F(StockCountsTest, FollowAddsDeliveriesAndDeletes) {
 
     choose(1);
     clickRow(widgets.stockList, 0);
+    dialogs.choices.push_back(0u); // 删除
     click(widgets.deleteStockButton);
     EXPECT_EQ(label(), labelFor("1"));
     EXPECT_EQ(inChooser(1), "1");

@@ -3,6 +3,7 @@
 #include "CatalogueFixture.h"
 #include "support/Allot.h"
 
+#include "data/OwnSettings.h"
 #include "data/TextEncoding.h"
 #include "support/TempDir.h"
 #include "text/Texts.h"
@@ -54,38 +55,61 @@ class StockImportTest : public CatalogueTest {
     quorvel::testing::TempDir files;
 };
 
-TEST_F(StockImportTest, APasteLeavesDuplicatesOutAndListsWhereEachIs) {
+TEST_F(StockImportTest, APasteIsPreviewedAndLeavesDuplicatesOut) {
     ASSERT_TRUE(tables->AddStockCards({{"other", "S1", "s1"}}));
     ASSERT_TRUE(tables->AppendDeliveredRecord(
         {"item", "ORDER-9", gbk("买家甲"), "1", "D1", "d1", "", gbk("2026年5月6日7时")}));
-    dialogs.choices.push_back(0u); // 确定
-    paste(QStringLiteral("N1 n1\nS1 s1\nD1\nN1 n1"));
+    dialogs.choices.push_back(0u); // 入库
+    paste(QStringLiteral("N1 n1\nS1 s1\nD1\nN1 n1\nX1 x1 x2"));
 
     EXPECT_EQ(stock(), (Cards{{"N1", "n1"}}));
     ASSERT_EQ(dialogs.choiceTexts.size(), 1u);
-    const std::string& box = dialogs.choiceTexts[0];
-    EXPECT_TRUE(says(box, gbk("已入库 1 张卡密。重复 3 张，未入库："))) << box;
-    EXPECT_TRUE(says(box, gbk("卡号 S1 卡密 s1：已在库存中，宝贝：other")));
-    EXPECT_TRUE(says(box, gbk("卡号 D1 卡密 0：已发给买家 买家甲，发货时间 2026年5月6日7时，订单 "
-                              "ORDER-9")));
-    EXPECT_TRUE(says(box, gbk("卡号 N1 卡密 n1：在本次输入中重复")));
+    const std::string& preview = dialogs.choiceTexts[0];
+    for (const char* part :
+         {"来源：粘贴的文本", "可读取的卡密：4 张", "其中只有卡号（卡密存为 0）：1 张",
+          "其中可入库：1 张", "其中重复：3 张", "第 2 行 卡号 S1 卡密 s1：已在库存中，宝贝：other",
+          "第 3 行 卡号 D1 卡密 0：已发给买家 买家甲，发货时间 2026年5月6日7时，订单 ORDER-9",
+          "第 4 行 卡号 N1 卡密 n1：与本次第 1 行重复", "无法读取的行：1 行",
+          "第 5 行：多于卡号和卡密两段"}) {
+        EXPECT_TRUE(says(preview, gbk(part))) << part << "\n" << data::GbkToUtf8Escaped(preview);
+    }
     EXPECT_EQ(dialogs.choiceButtons[0],
-              (std::vector<std::string>{std::string(t::kOkButton.gbk),
-                                        std::string(t::kStoreAnywayButton.gbk)}));
+              (std::vector<std::string>{std::string(t::kStoreButton.gbk),
+                                        std::string(t::kStoreAnywayButton.gbk),
+                                        std::string(t::kCancelButton.gbk)}));
+    ASSERT_FALSE(dialogs.messages.empty());
+    EXPECT_TRUE(says(dialogs.messages.back().text, gbk("已入库 1 张卡密。重复 3 张，未入库：")));
     EXPECT_EQ(widgets.stockList->model()->rowCount(), 1);
+
+    // Cancel in the preview stores nothing and keeps the text.
+    dialogs.choices.push_back(2u);
+    paste(QStringLiteral("N2 n2\nS1 s1"));
+    EXPECT_EQ(stock(), (Cards{{"N1", "n1"}}));
+    EXPECT_EQ(widgets.cardEntry->toPlainText(), QStringLiteral("N2 n2\nS1 s1"));
 
     // "仍然入库" stores the duplicates after all, for a key sold to many on purpose.
     dialogs.choices.push_back(1u);
     paste(QStringLiteral("N1 n1\nS1 s1"));
     EXPECT_EQ(stock(), (Cards{{"N1", "n1"}, {"N1", "n1"}, {"S1", "s1"}}));
     EXPECT_EQ(widgets.stockList->model()->rowCount(), 3);
-    ASSERT_FALSE(dialogs.messages.empty());
     EXPECT_TRUE(says(dialogs.messages.back().text, gbk("已入库 2 张卡密。")));
+
+    // A key already delivered is not stored again by "仍然入库" (before, it then went to a second
+    // buyer), unless the seller chose for this item that one key goes to many buyers.
+    dialogs.choices.push_back(1u);
+    paste(QStringLiteral("D1 d1\nN3 n3"));
+    EXPECT_EQ(stock(), (Cards{{"N1", "n1"}, {"N1", "n1"}, {"S1", "s1"}, {"N3", "n3"}}));
+    EXPECT_TRUE(says(dialogs.messages.back().text, gbk("已入库 1 张卡密。重复 1 张，未入库：")));
+    ASSERT_TRUE(data::OwnSettings(dir()).Write(data::SharedKeysKey("item"), "1").ok());
+    dialogs.choices.push_back(1u);
+    paste(QStringLiteral("D1 d1"));
+    EXPECT_EQ(stock().back(), (std::pair<std::string, std::string>{"D1", "d1"}));
 }
 
 TEST_F(StockImportTest, AReadOnlyStockSaysSoAndKeepsTheSellersText) {
     std::filesystem::permissions(data::TableFile(dir(), data::TableId::Stock),
                                  std::filesystem::perms::owner_read);
+    dialogs.choices.push_back(0u); // 入库
     paste(QStringLiteral("K1 P1"));
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].text, t::kStockReadOnly.gbk);
@@ -93,8 +117,14 @@ TEST_F(StockImportTest, AReadOnlyStockSaysSoAndKeepsTheSellersText) {
     EXPECT_EQ(widgets.cardEntry->toPlainText(), QStringLiteral("K1 P1"));
 }
 
-TEST_F(StockImportTest, WithoutDeliveredRecordsTheSellerMayStoreUnchecked) {
+TEST_F(StockImportTest, WithoutDeliveredRecordsOnlyASharedKeysItemMayStoreUnchecked) {
     std::filesystem::remove(data::TableFile(dir(), data::TableId::Delivered));
+    paste(QStringLiteral("K1 P1"));
+    EXPECT_TRUE(stock().empty());
+    EXPECT_EQ(dialogs.messages.back().text, t::kDeliveredUnavailable.gbk);
+    EXPECT_EQ(widgets.cardEntry->toPlainText(), QStringLiteral("K1 P1"));
+
+    ASSERT_TRUE(data::OwnSettings(dir()).Write(data::SharedKeysKey("item"), "1").ok());
     dialogs.choices.push_back(1u); // 取消
     paste(QStringLiteral("K1 P1"));
     EXPECT_TRUE(stock().empty());

@@ -73,41 +73,51 @@ class StockPageTest : public CatalogueTest {
 struct EntryCase {
     const char* name;
     QString entry;
-    std::vector<Card> cards;
-    bool duplicateBox = false;
+    std::vector<Card> cards; // none: nothing stored, the text stays in the box
 };
 
+// Each paste goes through the preview (入库 chosen) and is stored as the seller meant it.
 TEST_F(StockPageTest, EntryLinesAndPieces) {
     const std::string missing(text::kMissingPassword.gbk);
     const std::vector<EntryCase> cases = {
         {"two lines", "A1 P1\nA2 P2", {{"A1", "P1"}, {"A2", "P2"}}},
         {"no space", "A3", {{"A3", missing}}},
-        {"two spaces", "A4  P4", {{"A4", ""}}},
-        {"leading space", " P5", {{"", "P5"}}},
-        {"third piece", "A6 P6 extra", {{"A6", "P6"}}},
-        {"final line break", "A7 P7\n", {{"A7", "P7"}}},
-        {"empty line", "A8 P8\n\nA9 P9", {{"A8", "P8"}, {"A9", "P9"}}},
-        // A card entered twice is stored once; the box lists the other.
-        {"twice the same", "B1 P1\nB1 P1", {{"B1", "P1"}}, true},
+        {"two spaces", "A4  P4", {{"A4", "P4"}}},
+        {"leading space", " A5 P5", {{"A5", "P5"}}},
+        {"spreadsheet row", "A6\tP6", {{"A6", "P6"}}},
+        {"full-width space", QStringLiteral("A7\u3000P7"), {{"A7", "P7"}}},
+        {"final line break", "A8 P8\n", {{"A8", "P8"}}},
+        {"empty line", "A9 P9\n\nA10 P10", {{"A9", "P9"}, {"A10", "P10"}}},
+        // A card entered twice is stored once; the preview lists the other.
+        {"twice the same", "B1 P1\nB1 P1", {{"B1", "P1"}}},
         {"double-byte", QStringLiteral("\u5361 \u5BC6"), {{"\xBF\xA8", "\xC3\xDC"}}},
+        {"third piece", "A11 P11 extra", {}},
+        {"number moved into the password", "\tP12", {}},
     };
     watchAndChoose("item");
     addCards("item", {"old"});
     std::vector<Card> expected = {{"old", "pold"}};
     for (const EntryCase& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.duplicateBox) {
-            dialogs.choices.push_back(0u); // 确定
+        dialogs.choiceTexts.clear();
+        dialogs.messages.clear();
+        if (!c.cards.empty()) {
+            dialogs.choices.push_back(0u); // 入库
         }
         enter(c.entry);
-        EXPECT_EQ(dialogs.choiceTexts.size(), c.duplicateBox ? 1u : 0u);
-        dialogs.choiceTexts.clear();
+        EXPECT_EQ(dialogs.choiceTexts.size(), c.cards.empty() ? 0u : 1u);
+        ASSERT_EQ(dialogs.messages.size(), 1u); // what was stored, or why nothing was
         expected.insert(expected.end(), c.cards.begin(), c.cards.end());
         EXPECT_EQ(stored("item"), expected);
         EXPECT_EQ(listed(), expected); // the list shows the new cards last
+        if (c.cards.empty()) {
+            EXPECT_EQ(widgets.cardEntry->toPlainText(), c.entry);
+            continue;
+        }
         EXPECT_EQ(widgets.cardEntry->toPlainText(), ui::Tr(text::kCardHint).replace("\r\n", "\n"));
         EXPECT_EQ(widgets.cardEntry->palette().color(QPalette::Text), kGrey);
     }
+    EXPECT_TRUE(stored("").empty());
 }
 
 TEST_F(StockPageTest, AddWhileHintShowsDoesNothing) {
@@ -129,14 +139,23 @@ TEST_F(StockPageTest, CardHintGoesOnFocusAndComesBackForSpacesOnly) {
     EXPECT_EQ(widgets.cardEntry->toPlainText(), QStringLiteral("K1 S1"));
 }
 
-TEST_F(StockPageTest, WithNoItemChosenCardsGoUnderTheEmptyName) {
+// Before, every refresh (each pass that delivered) cleared the chooser, and the next 增加入库
+// stored the keys under the empty name, where no order finds them.
+TEST_F(StockPageTest, TheChoiceSurvivesARefreshAndNoChoiceIsRefused) {
     watchAndChoose("item");
-    catalogue->RefreshLists(); // clears the choice, keeps the list
-    EXPECT_EQ(widgets.itemChooser->currentIndex(), -1);
+    addWatched("second");
+    catalogue->RefreshLists();
+    EXPECT_EQ(widgets.itemChooser->currentText(), QStringLiteral("item"));
+    dialogs.choices.push_back(0u);
     enter(QStringLiteral("N1 S1"));
-    EXPECT_TRUE(stored("item").empty());
-    EXPECT_EQ(stored(""), (std::vector<Card>{{"N1", "S1"}}));
-    EXPECT_EQ(listed(), (std::vector<Card>{{"N1", "S1"}}));
+    EXPECT_EQ(stored("item"), (std::vector<Card>{{"N1", "S1"}}));
+
+    widgets.itemChooser->setCurrentIndex(-1);
+    enter(QStringLiteral("N2 S2"));
+    ASSERT_FALSE(dialogs.messages.empty());
+    EXPECT_EQ(dialogs.messages.back().text, text::kChooseItemFirst.gbk);
+    EXPECT_TRUE(stored("").empty());
+    EXPECT_EQ(widgets.cardEntry->toPlainText(), QStringLiteral("N2 S2"));
 }
 
 TEST_F(StockPageTest, DeleteRemovesExactlyTheSelectedCards) {
@@ -147,6 +166,14 @@ TEST_F(StockPageTest, DeleteRemovesExactlyTheSelectedCards) {
     ASSERT_EQ(listedNumbers(), (std::vector<std::string>{"c1", "c2", "c3", "c4", "c5"}));
     clickRow(widgets.stockList, 1);
     clickRow(widgets.stockList, 3, Qt::ControlModifier);
+    // Asked first, naming how many keys go; Cancel keeps them all.
+    dialogs.choices.push_back(1u);
+    click(widgets.deleteStockButton);
+    ASSERT_EQ(dialogs.choiceTexts.size(), 1u);
+    EXPECT_EQ(dialogs.choiceTexts[0], std::string(text::kDeleteStockHead.gbk) + "2" +
+                                          std::string(text::kDeleteStockTail.gbk));
+    EXPECT_EQ(cardNumbers("item").size(), 5u);
+    dialogs.choices.push_back(0u);
     click(widgets.deleteStockButton);
     EXPECT_EQ(cardNumbers("item"), (std::vector<std::string>{"c1", "c3", "c5"}));
     EXPECT_EQ(listedNumbers(), (std::vector<std::string>{"c1", "c3", "c5"}));
@@ -165,6 +192,7 @@ TEST_F(StockPageTest, DeleteAfterTheWorkerTookACardKeepsToTheSelection) {
                                          card.cardPassword, "",  "t"};
         });
     ASSERT_TRUE(taken.taken());
+    dialogs.choices.push_back(0u);
     click(widgets.deleteStockButton);
     EXPECT_EQ(cardNumbers("item"), (std::vector<std::string>{"c2", "c4"}));
     EXPECT_EQ(listedNumbers(), (std::vector<std::string>{"c2", "c4"}));

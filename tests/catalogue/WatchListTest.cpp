@@ -1,5 +1,6 @@
 #include "CatalogueFixture.h"
 
+#include "data/OwnSettings.h"
 #include "data/TableLock.h"
 #include "text/Texts.h"
 
@@ -142,21 +143,35 @@ TEST_F(WatchListTest, RenameAsksPerTickedRowTopDownAndMovesTheStock) {
     EXPECT_TRUE(cardNumbers("c").empty());
     EXPECT_EQ(tables->ReadDeliveredRecordsOf("o1").at(0).itemName, "b");
     EXPECT_TRUE(dialogs.messages.empty());
-    // Refreshed: the new name shows and no row is ticked any more.
+    // Refreshed: the new name shows; the row ticked under its old name is no longer ticked,
+    // the one kept is.
     EXPECT_EQ(cell(widgets.watchList, 2, 0), "b2nd");
     EXPECT_EQ(widgets.watchList->model()->index(2, 0).data(Qt::CheckStateRole).toInt(),
               Qt::Unchecked);
+    EXPECT_EQ(widgets.watchList->model()->index(1, 0).data(Qt::CheckStateRole).toInt(),
+              Qt::Checked);
 }
 
-TEST_F(WatchListTest, RenameToEmptyOrExistingNameIsStoredAsTyped) {
+// Before, an empty name (Enter in an empty box) took the item's stock where no order finds it,
+// and a name already on the list made two items of one.
+TEST_F(WatchListTest, RenameToAnEmptyBlankOrExistingNameIsRefused) {
     addWatched("a");
     addWatched("b");
+    addCards("a", {"a1"});
     catalogue->RefreshLists();
     tick(0);
-    tick(1);
-    dialogs.answers = {std::string(""), std::string("")};
-    click(widgets.renameButton);
-    EXPECT_EQ(storedNames(), (std::vector<std::string>{"", ""}));
+    for (const std::string& typed :
+         {std::string(""), std::string("  \xA1\xA1"), std::string("b")}) {
+        SCOPED_TRACE(typed);
+        dialogs.messages.clear();
+        dialogs.answers = {typed};
+        click(widgets.renameButton);
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].text,
+                  typed == "b" ? text::kDuplicateItemText.gbk : text::kEmptyItemName.gbk);
+        EXPECT_EQ(storedNames(), (std::vector<std::string>{"a", "b"}));
+        EXPECT_EQ(cardNumbers("a"), std::vector<std::string>{"a1"});
+    }
 }
 
 TEST_F(WatchListTest, RenameThatCannotBeWrittenIsReported) {
@@ -183,6 +198,16 @@ TEST_F(WatchListTest, DeleteRemovesTickedItemsWithTheirCardsOnly) {
     clickRow(widgets.watchList, 2); // selected but not ticked: stays
     tick(0);
     tick(1);
+    // The keys go with their items: asked first, naming how many; Cancel keeps everything.
+    dialogs.choices.push_back(1u);
+    click(widgets.deleteButton);
+    ASSERT_EQ(dialogs.choiceTexts.size(), 1u);
+    EXPECT_EQ(dialogs.choiceTexts[0], std::string(text::kDeleteItemsHead.gbk) + "2" +
+                                          std::string(text::kDeleteItemsMiddle.gbk) + "4" +
+                                          std::string(text::kDeleteItemsTail.gbk));
+    EXPECT_EQ(storedNames().size(), 5u);
+    EXPECT_EQ(cardNumbers("a").size(), 2u);
+    dialogs.choices.push_back(0u);
     click(widgets.deleteButton);
 
     EXPECT_EQ(storedNames(), (std::vector<std::string>{"c", "d", "e"}));
@@ -193,6 +218,80 @@ TEST_F(WatchListTest, DeleteRemovesTickedItemsWithTheirCardsOnly) {
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_TRUE(dialogs.prompts.empty());
     EXPECT_EQ(rows(), 3);
+    // The selected row stays selected by its item after the refresh.
+    ASSERT_EQ(widgets.watchList->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(widgets.watchList->selectionModel()->selectedRows()[0].row(), 0);
+
+    // An item without keys goes without a question.
+    addWatched("f");
+    catalogue->RefreshLists();
+    tick(3);
+    click(widgets.deleteButton);
+    EXPECT_EQ(dialogs.choiceTexts.size(), 2u);
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"c", "d", "e"}));
+}
+
+// Rename and delete change 监控宝贝 and 库存卡密 together or not at all, and the item's own
+// choices follow it.
+TEST_F(WatchListTest, RenameAndDeleteChangeBothTablesOrNeither) {
+    addWatched("a");
+    addCards("a", {"a1"});
+    data::OwnSettings settings(dir());
+    ASSERT_TRUE(settings.Write("item.a.shared-keys", "1").ok());
+    catalogue->RefreshLists();
+    tick(0);
+    dialogs.answers = {std::string("z")};
+    click(widgets.renameButton);
+    EXPECT_EQ(storedNames(), std::vector<std::string>{"z"});
+    EXPECT_EQ(cardNumbers("z"), std::vector<std::string>{"a1"});
+    EXPECT_EQ(settings.Read("item.z.shared-keys"), "1");
+    EXPECT_EQ(settings.Read("item.a.shared-keys"), std::nullopt);
+
+    // A write-protected stock: the rename stores nothing in either table.
+    std::filesystem::permissions(data::TableFile(dir(), data::TableId::Stock),
+                                 std::filesystem::perms::owner_read);
+    tick(0);
+    dialogs.answers = {std::string("y")};
+    click(widgets.renameButton);
+    EXPECT_EQ(dialogs.messages.back().text, text::kRenameFailedText.gbk);
+    EXPECT_EQ(storedNames(), std::vector<std::string>{"z"});
+    tick(0);
+    dialogs.choices.push_back(0u);
+    click(widgets.deleteButton);
+    EXPECT_EQ(dialogs.messages.back().text, text::kDeleteItemsFailed.gbk);
+    EXPECT_EQ(storedNames(), std::vector<std::string>{"z"});
+    EXPECT_EQ(cardNumbers("z"), std::vector<std::string>{"a1"});
+
+    std::filesystem::permissions(data::TableFile(dir(), data::TableId::Stock),
+                                 std::filesystem::perms::owner_read |
+                                     std::filesystem::perms::owner_write);
+    tick(0);
+    dialogs.choices.push_back(0u);
+    click(widgets.deleteButton);
+    EXPECT_TRUE(storedNames().empty());
+    EXPECT_TRUE(cardNumbers("z").empty());
+    EXPECT_EQ(settings.Read("item.z.shared-keys"), std::nullopt);
+}
+
+// A pass that delivered refreshes the lists while the seller works on page 0: the ticks, the
+// selection and the note being typed survive it.
+TEST_F(WatchListTest, TheSellersChoicesSurviveARefresh) {
+    addWatched("a");
+    addWatched("b");
+    addWatched("c");
+    catalogue->RefreshLists();
+    tick(2);
+    clickRow(widgets.watchList, 1);
+    focus(widgets.noteEdit);
+    QTest::keyClicks(widgets.noteEdit, QStringLiteral("half typed"));
+    catalogue->RefreshLists();
+    EXPECT_EQ(widgets.watchList->model()->index(2, 0).data(Qt::CheckStateRole).toInt(),
+              Qt::Checked);
+    ASSERT_EQ(widgets.watchList->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(widgets.watchList->selectionModel()->selectedRows()[0].row(), 1);
+    EXPECT_EQ(widgets.noteEdit->text(), QStringLiteral("half typed"));
+    leaveBox();
+    EXPECT_EQ(tables->ReadWatchedItem(2)->note, "half typed");
 }
 
 TEST_F(WatchListTest, NothingTickedOnlyRefreshes) {
@@ -226,9 +325,9 @@ TEST_F(WatchListTest, SelectionShowsTheSettingsAndLostFocusSavesThem) {
     QTest::keyClicks(widgets.limitEdit, QStringLiteral("abc"));
     leaveBox();
     EXPECT_EQ(tables->ReadWatchedItem(2), (data::WatchedItem{"b", "note b", 0, false}));
-    // After the refresh no row is selected and the panel is empty.
-    EXPECT_TRUE(widgets.watchList->selectionModel()->selectedRows().isEmpty());
-    EXPECT_EQ(widgets.limitEdit->text(), QString());
+    // After the refresh the row stays selected and the panel shows what was stored.
+    ASSERT_EQ(widgets.watchList->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(widgets.limitEdit->text(), QStringLiteral("0"));
 
     clickRow(widgets.watchList, 1);
     focus(widgets.limitEdit);
@@ -319,6 +418,7 @@ TEST_F(WatchListTest, DeleteDuringAPassWaitsForIt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     });
     inside.get_future().wait();
+    dialogs.choices.push_back(0u); // 删除
     click(widgets.deleteButton);
     pass.join();
     EXPECT_EQ(storedNames(), std::vector<std::string>{"b"});

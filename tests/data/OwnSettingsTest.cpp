@@ -43,6 +43,24 @@ TEST(OwnSettings, PrefixesAreBytesNotPatterns) {
     EXPECT_EQ(settings.ReadAll().size(), 3u);
 }
 
+// A rename carries an item's choices, a delete takes them; an item whose name begins with the
+// other's name and a dot keeps its own.
+TEST(OwnSettings, ItemChoicesFollowTheirItem) {
+    TempDir dir;
+    OwnSettings settings(dir.path());
+    ASSERT_TRUE(settings.Write(SharedKeysKey("a"), "1").ok());
+    ASSERT_TRUE(settings.Write("item.a.low-stock", "5").ok());
+    ASSERT_TRUE(settings.Write(SharedKeysKey("a.x"), "1").ok());
+    ASSERT_TRUE(MoveItemSettings(settings, "a", "b").ok());
+    EXPECT_TRUE(ItemSharesKeys(settings, "b"));
+    EXPECT_EQ(settings.Read("item.b.low-stock"), "5");
+    EXPECT_FALSE(ItemSharesKeys(settings, "a"));
+    EXPECT_TRUE(ItemSharesKeys(settings, "a.x"));
+    ASSERT_TRUE(MoveItemSettings(settings, "b", std::nullopt).ok());
+    EXPECT_EQ(settings.ReadAll("item.b."), (std::map<std::string, std::string>{}));
+    EXPECT_EQ(settings.ReadAll().size(), 1u);
+}
+
 TEST(OwnSettings, AFileThatIsNotOursIsReportedAndLeftAlone) {
     TempDir dir;
     OwnSettings settings(dir.path());

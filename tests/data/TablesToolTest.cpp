@@ -1,4 +1,5 @@
 #include "DataTestSupport.h"
+#include "data/OwnSettings.h"
 #include "data/RecordTable.h"
 #include "data/ShippedTables.h"
 #include "data/Tables.h"
@@ -106,19 +107,52 @@ TEST(QuorvelTablesTool, ImportPrintsCountsButNoKeyAndExportWritesCsv) {
     EXPECT_NE(anyway.out.find("stored 3,"), std::string::npos) << anyway.out;
     EXPECT_EQ(tables.ReadStockCards("\xD4\xC2\xBF\xA8").size(), 4u); // 月卡 in GBK
 
+    // --allow-duplicates never stores a key already delivered, unless the item shares keys.
+    ASSERT_TRUE(tables.AppendDeliveredRecord(
+        {"\xD4\xC2\xBF\xA8", "O-1", "buyer", "1", "SOLD-1", "PW-9", "", "t"}));
+    testing::WriteBytes(dir / "sold.txt", "SOLD-1 PW-9\n");
+    const std::string soldArgs =
+        "'" + data.string() + "' 月卡 '" + (dir / "sold.txt").string() + "' --allow-duplicates";
+    const ToolRun sold = tool("import " + soldArgs, {});
+    EXPECT_NE(sold.out.find("stored 0, already delivered 1"), std::string::npos) << sold.out;
+    EXPECT_EQ(tables.ReadStockCards("\xD4\xC2\xBF\xA8").size(), 4u);
+    ASSERT_TRUE(OwnSettings(data).Write(SharedKeysKey("\xD4\xC2\xBF\xA8"), "1").ok());
+    const ToolRun shared = tool("import " + soldArgs, {});
+    EXPECT_NE(shared.out.find("stored 1,"), std::string::npos) << shared.out;
+    EXPECT_EQ(tables.ReadStockCards("\xD4\xC2\xBF\xA8").size(), 5u);
+
     testing::WriteBytes(dir / "bad.txt", "A1 P1\nA2 \x81\x20\n");
     const ToolRun bad =
         tool("import '" + data.string() + "' x '" + (dir / "bad.txt").string() + "'", {});
-    EXPECT_EQ(bad.exitCode, 1);
-    EXPECT_NE(bad.out.find("nothing stored: line 2 is neither UTF-8 nor GBK"), std::string::npos)
+    // The line that is neither encoding is refused by its number; the readable one is stored.
+    EXPECT_EQ(bad.exitCode, 0) << bad.out;
+    EXPECT_NE(bad.out.find("unreadable: line 2: neither UTF-8 nor GBK"), std::string::npos)
         << bad.out;
-    EXPECT_TRUE(tables.ReadStockCards("x").empty());
+    EXPECT_EQ(tables.ReadStockCards("x").size(), 1u);
 
     const auto out = dir / "stock.csv";
     const ToolRun exported = tool("export '" + TableFile(data, TableId::Stock).string() + "'", out);
     EXPECT_EQ(exported.exitCode, 0) << exported.out;
-    EXPECT_NE(exported.out.find("exported 5 records"), std::string::npos) << exported.out;
+    EXPECT_NE(exported.out.find("exported 7 records"), std::string::npos) << exported.out;
     EXPECT_EQ(testing::ReadBytes(out).substr(0, 3), "\xEF\xBB\xBF");
+
+    // The export imports back exactly into another data directory: the rows of 月卡 under 月卡,
+    // the rows of the other items listed and left out.
+    const auto again = dir.path() / "again";
+    ASSERT_EQ(tool("create", again).exitCode, 0);
+    const ToolRun back =
+        tool("import '" + again.string() + "' 月卡 '" + out.string() + "' --allow-duplicates", {});
+    EXPECT_EQ(back.exitCode, 0) << back.out;
+    EXPECT_NE(back.out.find("belongs to another item"), std::string::npos) << back.out;
+    const auto cardsOf = [](const std::vector<StockCard>& cards) {
+        std::vector<std::pair<std::string, std::string>> pairs;
+        for (const StockCard& c : cards) {
+            pairs.emplace_back(c.cardNumber, c.cardPassword);
+        }
+        return pairs;
+    };
+    EXPECT_EQ(cardsOf(Tables(again).ReadStockCards("\xD4\xC2\xBF\xA8")),
+              cardsOf(tables.ReadStockCards("\xD4\xC2\xBF\xA8")));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <deque>
 #include <limits>
 #include <mutex>
+#include <optional>
 
 namespace quorvel::delivery {
 namespace {
@@ -81,33 +82,38 @@ TEST(DeliveryScheduler, PeriodRule) {
 TEST(DeliveryScheduler, IntervalTextToPeriod) {
     struct Case {
         std::string text;
-        std::int32_t want;
+        std::optional<std::int32_t> want; // nullopt: not a positive whole number of seconds
     };
     const Case cases[] = {
         {"30", 30000},
-        {"0", 0},
-        {"abc", 0},
-        {"", 0},
-        {"-5", -5000},
-        {" 7s", 7000},
-        {"\xA3\xB1\xA3\xB5", 15000},
-        {"2147484", std::numeric_limits<std::int32_t>::max()},
-        {"99999999999", std::numeric_limits<std::int32_t>::max()},
-        {"-99999999999", std::numeric_limits<std::int32_t>::min()},
+        {" 30 ", 30000},
+        {"\xA3\xB1\xA3\xB5", 15000}, // full-width 15
+        {"2147483", 2147483000},
+        {"0", std::nullopt},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        {"-5", std::nullopt},
+        {" 7s", std::nullopt},
+        {"1.5", std::nullopt},
+        {"1,000", std::nullopt},
+        {"2147484", std::nullopt}, // its milliseconds do not fit
+        {"99999999999", std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IntervalToPeriod(c.text), c.want) << c.text;
 }
 
-TEST(DeliveryScheduler, ApplyIntervalArmsOrStops) {
+// Before, "abc" showed "自动发货扫描时间：abc 秒" as if armed while nothing ran.
+TEST(DeliveryScheduler, ApplyIntervalArmsOrStopsAndSaysWhenTheIntervalIsInvalid) {
     Window w;
     DeliveryScheduler s(w.callbacks(), w.pass());
     EXPECT_EQ(s.ApplyInterval(true, "30"), std::string(text::kDeliveryOnHead.gbk) + "30" +
                                                std::string(text::kDeliveryOnTail.gbk));
     EXPECT_EQ(s.Period(), 30000);
-    EXPECT_EQ(s.ApplyInterval(true, "-5"), std::string(text::kDeliveryOnHead.gbk) + "-5" +
-                                               std::string(text::kDeliveryOnTail.gbk));
-    EXPECT_EQ(s.Period(), 0);
+    for (const char* typed : {"-5", "abc", "0", ""}) {
+        EXPECT_EQ(s.ApplyInterval(true, typed), text::kIntervalInvalid.gbk) << typed;
+        EXPECT_EQ(s.Period(), 0) << typed;
+    }
     s.ApplyInterval(true, "10");
     EXPECT_EQ(s.ApplyInterval(false, "10"), std::string(text::kDeliveryOff.gbk));
     EXPECT_EQ(s.Period(), 0);

@@ -62,7 +62,16 @@ TEST(OrderListReader, NumberConversions) {
         {"0.1", "3", 3, static_cast<float>(static_cast<double>(0.1f) * 3.0)},
         {"\xA3\xB1\xA3\xB0", "\xA3\xB2", 2, 20.0f}, // full-width digits
         {"abc", "x", 0, 0.0f},
-        {"5", " 4pcs", 4, 20.0f},
+        // Anything but whole digits from 1 to 10000 is no quantity (0): before, "1,000" read
+        // as 1 and one key went out for a thousand.
+        {"5", " 4pcs", 0, 0.0f},
+        {"5", "1,000", 0, 0.0f},
+        {"5", "1e3", 0, 0.0f},
+        {"5", "1.9", 0, 0.0f},
+        {"5", "2abc", 0, 0.0f},
+        {"5", "-1", 0, 0.0f},
+        {"5", "10000", 10000, 50000.0f},
+        {"5", "10001", 0, 0.0f},
     };
     for (const Case& c : cases) {
         const PageReading r =

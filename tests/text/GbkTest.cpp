@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace quorvel::text;
@@ -84,6 +86,28 @@ TEST(GbkNumbers, TextToIntRule) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(TextToInt(c.text), c.value) << c.text;
+    }
+}
+
+// The strict reading of a quantity or an interval: digits and nothing else.
+TEST(GbkNumbers, WholeNumberTakesDigitsOnly) {
+    const std::pair<std::string, std::optional<std::int64_t>> cases[] = {
+        {"3", 3},
+        {"0", 0},
+        {"1000", 1000},
+        {"\xA3\xB1\xA3\xB0", 10}, // full-width 10
+        {"1,000", std::nullopt},
+        {"1e3", std::nullopt},
+        {"1.9", std::nullopt},
+        {"2abc", std::nullopt},
+        {"-1", std::nullopt},
+        {"+1", std::nullopt},
+        {" 1", std::nullopt},
+        {"", std::nullopt},
+        {"1234567890123456789", std::nullopt}, // 19 digits could overflow
+    };
+    for (const auto& [textIn, want] : cases) {
+        EXPECT_EQ(WholeNumber(textIn), want) << textIn;
     }
 }
 

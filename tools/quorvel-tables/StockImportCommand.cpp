@@ -2,6 +2,7 @@
 
 #include "common/GbkUtf8.h"
 #include "data/CardFile.h"
+#include "data/OwnSettings.h"
 #include "data/ShippedTables.h"
 #include "data/Tables.h"
 
@@ -21,12 +22,8 @@ const char* refusalText(data::CardFileRefusal refusal) {
         return "is over 100 MiB";
     case data::CardFileRefusal::Binary:
         return "is not a text file";
-    case data::CardFileRefusal::NotText:
-        return "is neither UTF-8 nor GBK text";
     case data::CardFileRefusal::LineTooLong:
         return "is over 4 KiB";
-    case data::CardFileRefusal::FieldTooLong:
-        return "holds a card number or password longer than its field";
     case data::CardFileRefusal::None:
         break;
     }
@@ -34,13 +31,30 @@ const char* refusalText(data::CardFileRefusal refusal) {
 }
 
 const char* problemText(data::CardLineProblem problem) {
+    using P = data::CardLineProblem;
     switch (problem) {
-    case data::CardLineProblem::NoCardNumber:
+    case P::NoCardNumber:
         return "no card number";
-    case data::CardLineProblem::NoPassword:
+    case P::NoPassword:
         return "no password after the separator";
-    case data::CardLineProblem::NotGbk:
+    case P::NotGbk:
         return "a character the tables cannot store";
+    case P::NotText:
+        return "neither UTF-8 nor GBK text";
+    case P::MixedEncoding:
+        return "UTF-8 and GBK mixed in one line";
+    case P::ControlBytes:
+        return "a control character";
+    case P::TooManyPieces:
+        return "more pieces than a number and a password, and no header says which is which";
+    case P::BadQuotes:
+        return "unbalanced quotes";
+    case P::ColumnCount:
+        return "not as many columns as the header";
+    case P::FieldTooLong:
+        return "a card number or password longer than its field";
+    case P::OtherItem:
+        return "belongs to another item";
     }
     return "";
 }
@@ -79,6 +93,9 @@ std::string placeOf(const data::DuplicateCard& d, const data::CardFile& file) {
 void printRead(const data::CardFile& file, std::ostream& out) {
     out << "read " << file.cards.size() << " cards, " << file.unreadable.size()
         << " unreadable lines, " << file.skippedLines << " blank or header lines\n";
+    if (file.numberOnly > 0) {
+        out << "number only (password stored as 0): " << file.numberOnly << "\n";
+    }
     for (std::size_t i = 0; i < std::min(file.unreadable.size(), kListed); ++i) {
         out << "unreadable: line " << file.unreadable[i].line << ": "
             << problemText(file.unreadable[i].problem) << "\n";
@@ -99,7 +116,7 @@ int ImportCards(const std::string& dataDirectory, const std::string& item, const
     const auto& fields = data::ShippedDefinition(data::TableId::Stock).fields;
     const data::CardFieldLimits limits{static_cast<std::size_t>(fields[1].maxLength),
                                        static_cast<std::size_t>(fields[2].maxLength)};
-    const data::CardFile cards = data::ReadCardFile(file, limits);
+    data::CardFile cards = data::ReadCardFile(file, limits);
     if (cards.refusal != data::CardFileRefusal::None) {
         err << "quorvel-tables: nothing stored: ";
         if (cards.refusedLine != 0) {
@@ -110,18 +127,33 @@ int ImportCards(const std::string& dataDirectory, const std::string& item, const
         err << refusalText(cards.refusal) << "\n";
         return 1;
     }
+    data::KeepItem(cards, itemGbk);
     printRead(cards, out);
     data::Tables tables(dataDirectory);
-    const auto result = tables.ImportStockCards(data::CardsOf(cards, itemGbk),
-                                                allowDuplicates ? data::DuplicatePolicy::Store
-                                                                : data::DuplicatePolicy::Skip);
+    // --allow-duplicates follows the item's own rule: a key already delivered is stored again
+    // only for an item whose keys go to many buyers.
+    const bool shared = data::ItemSharesKeys(data::OwnSettings(dataDirectory), itemGbk);
+    const data::DuplicatePolicy policy = !allowDuplicates ? data::DuplicatePolicy::Skip
+                                         : shared         ? data::DuplicatePolicy::Store
+                                                          : data::DuplicatePolicy::StoreUndelivered;
+    const auto result = tables.ImportStockCards(data::CardsOf(cards, itemGbk), policy);
     if (result.outcome != data::StockWrite::Done) {
         err << "quorvel-tables: nothing stored: " << writeText(result.outcome) << "\n";
         return 1;
     }
     out << "stored " << result.stored << ", ";
-    if (allowDuplicates) {
-        out << "duplicates not checked (--allow-duplicates)\n";
+    if (policy == data::DuplicatePolicy::Store) {
+        out << "duplicates not checked (--allow-duplicates, the item shares keys)\n";
+        return 0;
+    }
+    if (policy == data::DuplicatePolicy::StoreUndelivered) {
+        out << "already delivered " << result.duplicates.size()
+            << " (not stored: the item does not share keys)\n";
+        for (std::size_t i = 0; i < std::min(result.duplicates.size(), kListed); ++i) {
+            const auto& d = result.duplicates[i];
+            out << "delivered: line " << cards.cards[d.index].line << ": " << placeOf(d, cards)
+                << "\n";
+        }
         return 0;
     }
     out << "duplicates " << result.duplicates.size() << " (not stored)\n";
