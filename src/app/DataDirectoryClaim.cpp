@@ -1,5 +1,6 @@
 #include "app/DataDirectoryClaim.h"
 
+#include "data/Backup.h"
 #include "text/Texts.h"
 #include "ui/QtText.h"
 
@@ -22,7 +23,7 @@ QString toQString(const std::filesystem::path& path) {
 } // namespace
 
 std::filesystem::path ClaimFile(const std::filesystem::path& dataDirectory) {
-    return dataDirectory / "quorvel.lock";
+    return data::ProgramClaimFile(dataDirectory);
 }
 
 DataDirectoryClaim::DataDirectoryClaim(const std::filesystem::path& dataDirectory)

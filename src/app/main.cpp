@@ -10,6 +10,7 @@
 #include "app/QtPorts.h"
 #include "app/StartupSequence.h"
 #include "app/WindowShell.h"
+#include "data/Backup.h"
 #include "data/DeliveryJournal.h"
 #include "delivery/DeliveryCycle.h"
 #include "delivery/PassAlerts.h"
@@ -23,6 +24,7 @@
 #include <QStyleFactory>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 using namespace quorvel;
@@ -56,6 +58,10 @@ int main(int argc, char** argv) {
     // An older data directory lacks the delivery journal: the one file the program creates.
     // A journal that exists but cannot be used is left as it is; the pass then delivers nothing.
     (void)data::DeliveryJournal(context->tables.Directory()).EnsureExists();
+    // Card keys are the owner's alone: files left readable by other users are tightened.
+    (void)data::TightenDataFiles(context->tables.Directory());
+    // The daily backup runs after a pass, on the pass's worker: the window never waits for it.
+    data::BackupSchedule backups(context->tables.Directory());
     platform::SystemPorts system = platform::MakeSystemPorts();
     app::QtDialogs dialogs;
     app::QtUrlOpener urlOpener;
@@ -67,13 +73,14 @@ int main(int argc, char** argv) {
     std::unique_ptr<app::AlertCentre> alerts; // made with the window, before any pass can run
 
     app::AppContext& ctx = *context;
-    auto pass = [&ctx, &nick, &alerts] {
+    auto pass = [&ctx, &nick, &alerts, &backups] {
         if (!ctx.patterns) {
             return false;
         }
         const delivery::DeliveryPorts ports = delivery::StandardDeliveryPorts(
             *ctx.patterns, ctx.tables, nick, delivery::DefaultFetch());
-        const delivery::PassReport report = delivery::RunDeliveryPass(ports);
+        delivery::PassReport report = delivery::RunDeliveryPass(ports);
+        report.backup = backups.RunIfDue(std::time(nullptr));
         if (alerts) {
             alerts->AfterPass(report);
         }

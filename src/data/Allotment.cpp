@@ -101,7 +101,7 @@ std::optional<AllotmentOutcome> attachJournal(RecordTable& table, const fs::path
         return refused(AllotmentResult::JournalUnusable, "not a Quorvel delivery journal");
     }
     if (!table.Prepare("PRAGMA " + kJournalSchema + ".journal_mode=DELETE").run() ||
-        !table.Prepare("PRAGMA " + kJournalSchema + ".synchronous=FULL").run()) {
+        !table.Prepare(sqlite::SynchronousPragma(kJournalSchema)).run()) {
         return refused(AllotmentResult::JournalUnusable,
                        "cannot configure: " + table.LastFailure().text);
     }

@@ -2,6 +2,7 @@
 
 #include "data/RecordTable.h"
 #include "data/SalesFigures.h"
+#include "data/Sqlite.h"
 #include "data/TableLock.h"
 #include "data/TextEncoding.h"
 #include "text/Gbk.h"
@@ -53,6 +54,8 @@ bool WriteCsvFile(const fs::path& file, std::string_view bytes) {
     temporary += ".part";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        // An export lists card keys: for the owner alone, set before the first byte.
+        sqlite::OwnerOnly(temporary);
         if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) ||
             !out.flush()) {
             std::error_code ignored;

@@ -35,7 +35,7 @@ class Session {
         if (!IsJournalSchema(prepare(), "\"main\""))
             return {JournalProblem::NotOurs, "not a Quorvel delivery journal"};
         // Only a file known to be ours gets a setting.
-        if (!m_db.exec("PRAGMA journal_mode=DELETE") || !m_db.exec("PRAGMA synchronous=FULL"))
+        if (!m_db.exec("PRAGMA journal_mode=DELETE") || !m_db.exec(sqlite::SynchronousPragma()))
             return {JournalProblem::Damaged, "cannot configure: " + m_db.lastError()};
         if (!m_db.exec("SELECT 1 FROM orders LIMIT 1") ||
             !m_db.exec("SELECT 1 FROM events LIMIT 1"))
@@ -114,9 +114,11 @@ bool CreateJournal(const fs::path& file, std::string* whyNot) {
         return fail(fs::exists(file, ec) ? "file exists" : "cannot create the file");
     }
     std::fclose(claim);
+    // Before the first byte: its rollback journals take the file's permissions.
+    sqlite::OwnerOnly(file);
     sqlite::Connection db;
     bool ok = db.create(sqlite::Utf8Path(file)) && db.exec("PRAGMA journal_mode=DELETE") &&
-              db.exec("PRAGMA synchronous=FULL") && db.exec("BEGIN IMMEDIATE") &&
+              db.exec(sqlite::SynchronousPragma()) && db.exec("BEGIN IMMEDIATE") &&
               db.exec("PRAGMA application_id=" + std::to_string(kApplicationId)) &&
               db.exec("PRAGMA user_version=" + std::to_string(kVersion));
     for (const std::string& statement : Schema())

@@ -37,12 +37,6 @@ OwnSettingsResult writeFailure(const sqlite::Connection& db) {
     return failure(Problem::WriteFailed, "write failed: " + db.lastError());
 }
 
-void ownerOnly(const fs::path& file) {
-    std::error_code ec;
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace,
-                    ec);
-}
-
 std::optional<std::int64_t> pragma(sqlite::Connection& db, const std::string& name) {
     auto& q = db.prepare("PRAGMA " + name);
     if (!q.ok() || !q.start().row())
@@ -62,10 +56,10 @@ OwnSettingsResult createFile(const fs::path& file) {
                                     : failure(Problem::ReadOnly, "cannot create the settings file");
     }
     std::fclose(claim);
-    ownerOnly(file);
+    sqlite::OwnerOnly(file);
     sqlite::Connection db;
     bool ok = db.create(sqlite::Utf8Path(file)) && db.exec("PRAGMA journal_mode=DELETE") &&
-              db.exec("PRAGMA synchronous=FULL") && db.exec("BEGIN IMMEDIATE") &&
+              db.exec(sqlite::SynchronousPragma()) && db.exec("BEGIN IMMEDIATE") &&
               db.exec("PRAGMA application_id=" + std::to_string(kApplicationId)) &&
               db.exec("PRAGMA user_version=" + std::to_string(kVersion)) &&
               db.exec("CREATE TABLE settings(key BLOB PRIMARY KEY, value BLOB NOT NULL)") &&
@@ -93,7 +87,7 @@ class Session {
         if (pragma(m_db, "application_id") != kApplicationId ||
             pragma(m_db, "user_version") != kVersion)
             return failure(Problem::NotOurs, "not a Quorvel settings file");
-        if (!m_db.exec("PRAGMA journal_mode=DELETE") || !m_db.exec("PRAGMA synchronous=FULL") ||
+        if (!m_db.exec("PRAGMA journal_mode=DELETE") || !m_db.exec(sqlite::SynchronousPragma()) ||
             !m_db.exec("SELECT 1 FROM settings LIMIT 1"))
             return failure(Problem::Damaged, "damaged: " + m_db.lastError());
         if (write && (readOnly || m_db.isReadOnly("main")))

@@ -222,7 +222,7 @@ std::unique_ptr<RecordTable> RecordTable::Join(std::unique_ptr<OpenSlot> slot,
     }
     // Only now, with the file known to be a table file, may a setting touch it.
     if (!connection->exec("PRAGMA " + schema + ".journal_mode=DELETE") ||
-        !connection->exec("PRAGMA " + schema + ".synchronous=FULL")) {
+        !connection->exec(sqlite::SynchronousPragma(schema))) {
         setReason(whyNot, "cannot configure: " + connection->lastError());
         return nullptr;
     }
@@ -251,11 +251,13 @@ bool RecordTable::Create(const fs::path& file, const std::vector<FieldDefinition
         return false;
     }
     std::fclose(claim);
+    // Card keys are for the owner alone; the rollback journals take the file's permissions.
+    sqlite::OwnerOnly(file);
     bool ok = false;
     {
         sqlite::Connection db;
         ok = db.create(sqlite::Utf8Path(file)) && db.exec("PRAGMA journal_mode=DELETE") &&
-             db.exec("PRAGMA synchronous=FULL") && db.exec("BEGIN IMMEDIATE") &&
+             db.exec(sqlite::SynchronousPragma()) && db.exec("BEGIN IMMEDIATE") &&
              db.exec("PRAGMA application_id=" + std::to_string(kApplicationId)) &&
              db.exec("PRAGMA user_version=" + std::to_string(kFormatVersion)) &&
              db.exec("CREATE TABLE definition(position INTEGER PRIMARY KEY, name BLOB NOT NULL, "

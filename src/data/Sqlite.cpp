@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
+
 namespace quorvel::data::sqlite {
 
 Statement::~Statement() {
@@ -127,6 +129,11 @@ std::string Connection::lastError() const {
     return m_db != nullptr ? sqlite3_errmsg(m_db) : "out of memory";
 }
 
+std::string Connection::lastReason() const {
+    const int code = m_db != nullptr ? sqlite3_errcode(m_db) : SQLITE_NOMEM;
+    return SellerWords(code) + " (" + lastError() + ")";
+}
+
 int Connection::lastErrorCode() const {
     return m_db != nullptr ? sqlite3_extended_errcode(m_db) : SQLITE_NOMEM;
 }
@@ -179,6 +186,77 @@ std::string FileUri(const std::string& path, std::string_view query) {
         uri += query;
     }
     return uri;
+}
+
+namespace {
+
+std::mutex& levelLock() {
+    static std::mutex lock;
+    return lock;
+}
+std::string& levelForTest() {
+    static std::string level;
+    return level;
+}
+
+} // namespace
+
+std::string SynchronousPragma(std::string_view schema) {
+    std::string level = "EXTRA";
+    {
+        std::lock_guard lock(levelLock());
+        if (!levelForTest().empty())
+            level = levelForTest();
+    }
+    return "PRAGMA " + (schema.empty() ? std::string() : std::string(schema) + ".") +
+           "synchronous=" + level;
+}
+
+void SetSynchronousForTest(std::string_view level) {
+    std::lock_guard lock(levelLock());
+    levelForTest() = std::string(level);
+}
+
+bool OwnerOnly(const std::filesystem::path& file) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace,
+                    ec);
+    return !ec;
+}
+
+bool IsOpenToOthers(const std::filesystem::path& file) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const auto perms = fs::status(file, ec).permissions();
+    constexpr auto others = fs::perms::group_all | fs::perms::others_all;
+    return !ec && perms != fs::perms::unknown && (perms & others) != fs::perms::none;
+}
+
+std::string SellerWords(int code) {
+    switch (code & 0xFF) {
+    case SQLITE_FULL:
+        return "disk full";
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return "read-only: write protected";
+    case SQLITE_CANTOPEN:
+        return "cannot be opened: missing, or no permission";
+    case SQLITE_NOTADB:
+        return "not a Quorvel file";
+    case SQLITE_CORRUPT:
+        return "damaged";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return "in use by another program";
+    case SQLITE_IOERR:
+        return "disk error";
+    case SQLITE_NOMEM:
+        return "out of memory";
+    default:
+        return "failed";
+    }
 }
 
 std::string Quote(std::string_view text) {

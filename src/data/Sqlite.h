@@ -62,6 +62,9 @@ class Connection {
     // A cached statement; check ok() before use.
     Statement& prepare(const std::string& sql);
     std::string lastError() const;
+    // The last error in a seller's words with SQLite's own after them ("disk full (database or
+    // disk is full)").
+    std::string lastReason() const;
     // The extended result code of the last failed call (SQLITE_FULL, SQLITE_READONLY_..., ...).
     int lastErrorCode() const;
     // The operating system's error number behind the last failed file access (ENOSPC, ...).
@@ -86,6 +89,25 @@ class Connection {
 // A file path as an SQLite URI (file:...), with every byte that could end or escape the path
 // percent-encoded, and the given query (e.g. "mode=rw").
 std::string FileUri(const std::string& path, std::string_view query);
+
+// The durability setting every connection gives every file it writes, as a PRAGMA statement
+// (schema quoted, or empty for main). EXTRA: a commit in the rollback-journal mode ends by
+// deleting the journal, and only EXTRA syncs the directory after that deletion; under FULL a
+// power cut soon after a commit can bring the journal back, and the next open rolls the
+// committed transaction back. Multi-file commits stay atomic under either (the super-journal's
+// deletion is always synced).
+std::string SynchronousPragma(std::string_view schema = {});
+// Test seam: the level SynchronousPragma gives ("FULL" shows what EXTRA mends); empty restores.
+void SetSynchronousForTest(std::string_view level);
+
+// Readable and writable by the owner alone (POSIX permission bits; a no-op where there are
+// none). False when the bits could not be set.
+bool OwnerOnly(const std::filesystem::path& file);
+// Whether a group or other user may read or write the file.
+bool IsOpenToOthers(const std::filesystem::path& file);
+
+// An SQLite result code in a seller's words: disk full, read-only, not a Quorvel file, ...
+std::string SellerWords(int code);
 
 // A text as an SQL string literal.
 std::string Quote(std::string_view text);

@@ -196,7 +196,13 @@ StockImport Tables::ImportStockCards(const std::vector<StockCard>& cards, Duplic
         result.outcome = StockWrite::Done;
         return result;
     }
-    if (!addCards(stock, cards, result.duplicates, result.stored) || !stock.Commit()) {
+    SqliteFailure failure;
+    const bool added = addCards(stock, cards, result.duplicates, result.stored);
+    if (!added) {
+        failure = stock.LastFailure();
+    }
+    if (!added || !stock.Commit(&failure)) {
+        result.reason = sqlite::SellerWords(failure.code) + " (" + failure.text + ")";
         stock.Rollback();
         result.stored = 0;
         return result;

@@ -51,6 +51,7 @@ struct StockImport {
     std::size_t stored = 0;
     std::vector<DuplicateCard> duplicates; // every duplicate, in batch order
     std::size_t tooLongIndex = 0;          // FieldTooLong: the first card that does not fit
+    std::string reason;                    // Failed: why, in a seller's words (disk full, ...)
 };
 
 struct StockEdit {

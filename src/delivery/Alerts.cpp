@@ -53,6 +53,8 @@ std::string_view ConditionName(AlertCondition condition) {
         return t::kConditionWaitingForStock.gbk;
     case AlertCondition::LowStock:
         return t::kConditionLowStock.gbk;
+    case AlertCondition::BackupFailed:
+        return t::kConditionBackupFailed.gbk;
     case AlertCondition::NeedsSeller:
         break;
     }
@@ -82,6 +84,7 @@ std::vector<Alert> AlertMonitor::Observe(const PassReport& report,
     observeShortages(report, out);
     observeLowStock(stock, stockAlertLevel, out);
     observeNeedsSeller(report, out);
+    observeBackup(report, out);
     return out;
 }
 
@@ -218,6 +221,34 @@ void AlertMonitor::observeNeedsSeller(const PassReport& report, std::vector<Aler
         text.append(report.needsSeller[i]);
     }
     out.push_back({AlertCondition::NeedsSeller, AlertKind::Started, {}, text});
+}
+
+void AlertMonitor::observeBackup(const PassReport& report, std::vector<Alert>& out) {
+    if (!report.backup) {
+        return; // none was due: the last outcome holds
+    }
+    std::string text(t::kAlertBackupHead.gbk);
+    switch (report.backup->problem) {
+    case data::BackupResult::Problem::DiskFull:
+        text.append(t::kAlertBackupDiskFull.gbk);
+        break;
+    case data::BackupResult::Problem::CannotCreate:
+        text.append(t::kAlertBackupCannotCreate.gbk);
+        break;
+    case data::BackupResult::Problem::SourceUnreadable:
+    case data::BackupResult::Problem::NothingToBackUp:
+        text.append(t::kAlertBackupUnreadable.gbk);
+        break;
+    default:
+        text.append(t::kAlertBackupOther.gbk);
+        break;
+    }
+    apply({AlertCondition::BackupFailed,
+           {},
+           !report.backup->ok(),
+           text,
+           std::string(t::kAlertBackupClear.gbk)},
+          out);
 }
 
 void AlertMonitor::forget(AlertCondition condition, const std::vector<std::string>& keep) {

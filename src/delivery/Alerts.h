@@ -26,6 +26,7 @@ enum class AlertCondition {
     WaitingForStock,
     LowStock,
     NeedsSeller,
+    BackupFailed,
 };
 
 enum class AlertKind { Started, Repeated, Cleared };
@@ -93,6 +94,7 @@ class AlertMonitor {
     void observeLowStock(const std::optional<std::vector<StockLevel>>& stock, std::int32_t level,
                          std::vector<Alert>& out);
     void observeNeedsSeller(const PassReport& report, std::vector<Alert>& out);
+    void observeBackup(const PassReport& report, std::vector<Alert>& out);
     // Forgets, without an alert, the held keys of a condition whose subject is not in `keep`.
     void forget(AlertCondition condition, const std::vector<std::string>& keep);
 

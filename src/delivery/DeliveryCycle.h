@@ -3,6 +3,7 @@
 #pragma once
 
 #include "data/Allotment.h"
+#include "data/Backup.h"
 #include "data/Tables.h"
 #include "delivery/CardKeyAllotment.h"
 #include "delivery/FetchPort.h"
@@ -84,6 +85,9 @@ struct PassReport {
     // failed: a full disk, a write-protected file); later orders were still tried.
     std::optional<data::AllotmentOutcome> allotmentProblem;
     bool journalChanged = false; // some journal row changed: the journal page needs a refresh
+    // The daily backup, when one was due after the pass: nullopt when none was, its outcome
+    // otherwise (a failure is an alert until a backup works again).
+    std::optional<data::BackupResult> backup;
 };
 
 // What a pass reaches. Tests hand in fakes for the network and the IM client only.

@@ -598,6 +598,8 @@ inline constexpr FixedText kConditionLowStock{"\xBF\xE2\xB4\xE6\xB5\xCD",
     "库存低"};
 inline constexpr FixedText kConditionNeedsSeller{"\xB4\xFD\xC8\xCB\xB9\xA4\xB4\xA6\xC0\xED",
     "待人工处理"};
+inline constexpr FixedText kConditionBackupFailed{"\xB1\xB8\xB7\xDD\xCA\xA7\xB0\xDC",
+    "备份失败"};
 inline constexpr FixedText kAlertLoggedOut{"\xB5\xC7\xC2\xBC\xD2\xD1\xCA\xA7\xD0\xA7\xA3\xAC\xB6\xC1\xB2\xBB\xB5\xBD\xB4\xFD\xB7\xA2\xBB\xF5\xB6\xA9\xB5\xA5\xA3\xAC\xC7\xEB\xD4\xDA Quorvel \xD6\xD0\xD6\xD8\xD0\xC2\xB5\xC7\xC2\xBC\xCC\xD4\xB1\xA6",
     "登录已失效，读不到待发货订单，请在 Quorvel 中重新登录淘宝"};
 inline constexpr FixedText kAlertLoggedOutClear{"\xD2\xD1\xD6\xD8\xD0\xC2\xB5\xC7\xC2\xBC\xA3\xAC\xB6\xA9\xB5\xA5\xB6\xC1\xC8\xA1\xBB\xD6\xB8\xB4\xD5\xFD\xB3\xA3",
@@ -636,6 +638,18 @@ inline constexpr FixedText kAlertNeedsSellerHead{"\xB6\xA9\xB5\xA5\xD0\xE8\xD2\x
     "订单需要卖家处理："};
 inline constexpr FixedText kAlertRepeatHead{"\xC8\xD4\xCE\xB4\xBB\xD6\xB8\xB4\xA3\xBA",
     "仍未恢复："};
+inline constexpr FixedText kAlertBackupHead{"\xC3\xBF\xC8\xD5\xD7\xD4\xB6\xAF\xB1\xB8\xB7\xDD\xCA\xA7\xB0\xDC\xA3\xBA",
+    "每日自动备份失败："};
+inline constexpr FixedText kAlertBackupDiskFull{"\xB4\xC5\xC5\xCC\xD2\xD1\xC2\xFA",
+    "磁盘已满"};
+inline constexpr FixedText kAlertBackupCannotCreate{"\xB1\xB8\xB7\xDD\xCE\xC4\xBC\xFE\xBC\xD0\xCE\xDE\xB7\xA8\xD0\xB4\xC8\xEB",
+    "备份文件夹无法写入"};
+inline constexpr FixedText kAlertBackupUnreadable{"\xCA\xFD\xBE\xDD\xCE\xC4\xBC\xFE\xCE\xDE\xB7\xA8\xB6\xC1\xC8\xA1",
+    "数据文件无法读取"};
+inline constexpr FixedText kAlertBackupOther{"\xB8\xB4\xD6\xC6\xB3\xF6\xB4\xED",
+    "复制出错"};
+inline constexpr FixedText kAlertBackupClear{"\xD7\xD4\xB6\xAF\xB1\xB8\xB7\xDD\xBB\xD6\xB8\xB4\xD5\xFD\xB3\xA3",
+    "自动备份恢复正常"};
 inline constexpr FixedText kAlertContentHead{"Quorvel \xCC\xE1\xD0\xD1\xA3\xA8\xC2\xF4\xBC\xD2 ",
     "Quorvel 提醒（卖家 "};
 inline constexpr FixedText kAlertContentMiddle{"\xA3\xA9\xA3\xBA",
@@ -1134,6 +1148,7 @@ inline constexpr FixedText kAllFixedTexts[] = {
     kConditionWaitingForStock,
     kConditionLowStock,
     kConditionNeedsSeller,
+    kConditionBackupFailed,
     kAlertLoggedOut,
     kAlertLoggedOutClear,
     kAlertPageUnreadable,
@@ -1153,6 +1168,12 @@ inline constexpr FixedText kAllFixedTexts[] = {
     kAlertNow,
     kAlertNeedsSellerHead,
     kAlertRepeatHead,
+    kAlertBackupHead,
+    kAlertBackupDiskFull,
+    kAlertBackupCannotCreate,
+    kAlertBackupUnreadable,
+    kAlertBackupOther,
+    kAlertBackupClear,
     kAlertContentHead,
     kAlertContentMiddle,
     kAlertUnknownNick,

@@ -2,6 +2,7 @@
 // box names the folder, and a holder killed with SIGKILL leaves the directory free.
 #include "app/DataDirectoryClaim.h"
 #include "AppTestSupport.h"
+#include "data/Backup.h"
 #include "support/TempDir.h"
 #include "text/Texts.h"
 
@@ -61,8 +62,11 @@ TEST(DataDirectoryClaimTest, ASecondProgramIsRefusedUntilTheFirstDies) {
         EXPECT_TRUE(second.TakenByAnother());
         EXPECT_FALSE(second.Held());
     }
+    // The tools (quorvel-tables restore) see the claim without Qt.
+    EXPECT_TRUE(data::ProgramHoldsDirectory(dir.path()));
     first.killNow(); // no clean-up: the lock file stays behind
     EXPECT_TRUE(std::filesystem::exists(ClaimFile(dir.path())));
+    EXPECT_FALSE(data::ProgramHoldsDirectory(dir.path()));
     const DataDirectoryClaim after(dir.path());
     EXPECT_FALSE(after.TakenByAnother());
     EXPECT_TRUE(after.Held()) << "a killed holder's claim is free again";

@@ -176,6 +176,27 @@ TEST(AlertRules, OrdersNeedingTheSellerAreNamedOnceAndShowOnTheWarningLineForTha
     EXPECT_EQ(rig.monitor.WarningText(), "");
 }
 
+TEST(AlertRules, AFailedDailyBackupHoldsUntilABackupWorks) {
+    Rig rig;
+    PassReport failed = readAs(ListRead::Trusted);
+    failed.backup =
+        data::BackupResult{data::BackupResult::Problem::DiskFull, "disk full", {}, 0, 0};
+    const auto alerts = rig.pass(failed);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].condition, AlertCondition::BackupFailed);
+    EXPECT_EQ(alerts[0].text,
+              std::string(t::kAlertBackupHead.gbk) + std::string(t::kAlertBackupDiskFull.gbk));
+    // Passes without a backup due say nothing either way; the warning line keeps it.
+    EXPECT_EQ(rig.kinds(readAs(ListRead::Trusted)), Kinds{});
+    EXPECT_NE(rig.monitor.WarningText().find(t::kConditionBackupFailed.gbk), std::string::npos);
+    rig.now += 3600;
+    EXPECT_EQ(rig.kinds(failed), Kinds{kRepeat});
+    PassReport worked = readAs(ListRead::Trusted);
+    worked.backup = data::BackupResult{};
+    EXPECT_EQ(rig.kinds(worked), Kinds{kClear});
+    EXPECT_EQ(rig.monitor.WarningText(), "");
+}
+
 TEST(AlertRules, StatusLineOfAPass) {
     PassReport r;
     r.startedAt = ClockSeconds({2026, 12, 12, 18, 2, 3});

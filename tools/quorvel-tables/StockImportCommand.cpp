@@ -138,7 +138,8 @@ int ImportCards(const std::string& dataDirectory, const std::string& item, const
                                                           : data::DuplicatePolicy::StoreUndelivered;
     const auto result = tables.ImportStockCards(data::CardsOf(cards, itemGbk), policy);
     if (result.outcome != data::StockWrite::Done) {
-        err << "quorvel-tables: nothing stored: " << writeText(result.outcome) << "\n";
+        err << "quorvel-tables: nothing stored: " << writeText(result.outcome)
+            << (result.reason.empty() ? "" : ": " + result.reason) << "\n";
         return 1;
     }
     out << "stored " << result.stored << ", ";
