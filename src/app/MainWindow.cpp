@@ -16,10 +16,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QTreeView>
+#include <QVBoxLayout>
 
 namespace quorvel::app {
 
@@ -143,11 +146,12 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
 
     buildHeader();
     m_controls.tabs = Place<TabControl>(this, "高级选择夹1", 0, 104, 794, 414);
-    // Page 3, "发货日志", is built by its own page object (JournalPage).
-    const char* const pageNames[] = {"page0", "page1", "page2", "page3", "page4"};
-    const QString pageTexts[] = {Tr(t::kTabLogin), Tr(t::kTabDelivered), Tr(t::kTabStock),
-                                 Tr(t::kTabJournal), Tr(t::kTabHelp)};
-    for (int index = 0; index < 5; ++index) {
+    // Pages 3 and 4, "发货日志" and "经营统计", are built by their own page objects
+    // (JournalPage, StatsPage).
+    const char* const pageNames[] = {"page0", "page1", "page2", "page3", "page4", "page5"};
+    const QString pageTexts[] = {Tr(t::kTabLogin),   Tr(t::kTabDelivered), Tr(t::kTabStock),
+                                 Tr(t::kTabJournal), Tr(t::kTabStats),     Tr(t::kTabHelp)};
+    for (int index = 0; index < 6; ++index) {
         auto* page = new QWidget(m_controls.tabs);
         page->setObjectName(Name(pageNames[index]));
         page->setProperty("role", "page");
@@ -157,7 +161,9 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     buildLoginPage(m_controls.tabs->page(0));
     buildDeliveredPage(m_controls.tabs->page(1));
     buildStockPage(m_controls.tabs->page(2));
-    // Page 4 ("软件帮助") holds nothing.
+    m_controls.statsPage = m_controls.tabs->page(kStatsPage);
+    buildHelpPage(m_controls.tabs->page(kHelpPage));
+    buildSearch();
 
     for (auto* widget : findChildren<QWidget*>()) {
         if (qobject_cast<QLabel*>(widget) != nullptr || qobject_cast<QAbstractButton*>(widget)) {
@@ -167,6 +173,10 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
             }
         }
     }
+    // Enter in 商品名称 adds the item, as the button does.
+    connect(m_controls.catalogue.nameEntry, &QLineEdit::returnPressed,
+            m_controls.catalogue.addButton, &QPushButton::click);
+    anchorControls();
     move(kLeft, kTop);
     resize(kClientWidth, kClientHeight);
 }
@@ -256,6 +266,10 @@ void MainWindow::buildItemPanel(QWidget* page) {
     // Off by default: a key already delivered never goes to a second buyer.
     c.sharedKeysCheck = Place<QCheckBox>(panel, "选择框3", 10, 131, 205, 20);
     c.sharedKeysCheck->setText(Tr(t::kSharedKeysCheck));
+    // Beside 限拍数量: the item's own low-stock level (empty: the shop's).
+    Label(panel, "标签16", 114, 73, 60, 20, Tr(t::kItemLevelLabel));
+    c.itemLevelEdit = Place<QLineEdit>(panel, "库存提醒", 176, 73, 36, 20);
+    c.itemLevelEdit->setToolTip(Tr(t::kItemLevelHint));
 }
 
 void MainWindow::buildDeliveryPanel(QWidget* page) {
@@ -332,12 +346,134 @@ void MainWindow::buildStockPage(QWidget* page) {
     m_controls.tabs->setCornerWidget(2, corner);
 }
 
+void MainWindow::buildHelpPage(QWidget* page) {
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(8, 32, 8, 8); // below the tab strip
+    auto* guide = new QTextBrowser(page);
+    guide->setObjectName(Name("帮助文本"));
+    guide->setHtml(Tr(t::kHelpGuide));
+    guide->setOpenLinks(false);
+    column->addWidget(guide);
+}
+
+// The search of 已发卡密 sits in the free end of the tab strip, left of the export, with the
+// count of records found inside the box's right end.
+void MainWindow::buildSearch() {
+    auto& c = m_controls.catalogue;
+    QFrame* frame = Frame(m_controls.tabs, "搜索框框", 0, 0, 172, 22);
+    c.deliveredSearch = Place<QLineEdit>(frame, "搜索框", 1, 1, 170, 20);
+    // Left of the box's clear button.
+    c.deliveredSearchCount = Place<QLabel>(c.deliveredSearch, "搜索结果", 92, 0, 54, 20);
+    c.deliveredSearchCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    c.deliveredSearchCount->setStyleSheet(QStringLiteral("color: #8a96a3;"));
+    c.deliveredSearchCount->setAttribute(Qt::WA_TransparentForMouseEvents);
+    c.deliveredSearch->setTextMargins(0, 0, 58, 0);
+    m_controls.tabs->setCornerWidget(1, frame);
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WindowShortcut);
+    connect(find, &QShortcut::activated, this, &MainWindow::focusSearch);
+}
+
+void MainWindow::focusSearch() {
+    TabControl* tabs = m_controls.tabs;
+    if (!tabs->isPageEnabled(1)) {
+        return; // the records are there only after login
+    }
+    tabs->setCurrentIndex(1);
+    m_controls.catalogue.deliveredSearch->setFocus(Qt::ShortcutFocusReason);
+    m_controls.catalogue.deliveredSearch->selectAll();
+}
+
+// The controls that grow or move with the window, by their names in the form (a page object's
+// controls too: their names are found when they exist). Factors in halves of the growth.
+void MainWindow::anchorControls() {
+    struct Rule {
+        const char* name;
+        int moveX, moveY, growX, growY;
+    };
+    static const Rule rules[] = {
+        // the status block keeps to the right end of the header
+        {"透明标签1", 2, 0, 0, 0},
+        {"透明标签2", 2, 0, 0, 0},
+        {"透明标签3", 2, 0, 0, 0},
+        {"透明标签4", 2, 0, 0, 0},
+        {"透明标签5", 2, 0, 0, 0},
+        {"透明标签6", 2, 0, 0, 0},
+        // 店铺发货设置: the name box and the list grow, the panels keep to the right edge
+        {"外形框5", 0, 0, 2, 0},
+        {"编辑框1", 0, 0, 2, 0},
+        {"外形框4", 2, 0, 0, 0},
+        {"外形框2", 0, 0, 2, 2},
+        {"超级列表框1", 0, 0, 2, 2},
+        {"外形框7", 2, 2, 0, 0},
+        {"外形框8", 2, 2, 0, 0},
+        {"标签1", 0, 2, 0, 0},
+        {"外形框3", 2, 0, 0, 0},
+        {"外形框10", 2, 0, 0, 0},
+        // 已发卡密: the grid fills the page
+        {"外形框1", 0, 0, 2, 2},
+        {"高级表格1", 0, 0, 2, 2},
+        // 卡密管理: the entry box and the stock list share the growth
+        {"组合框1", 0, 0, 1, 0},
+        {"标签15", 1, 0, 0, 0},
+        {"外形框17", 0, 0, 1, 2},
+        {"外形框19", 0, 0, 1, 0},
+        {"标签11", 0, 0, 1, 0},
+        {"编辑框3", 0, 0, 1, 2},
+        {"外形框21", 1, 2, 0, 0},
+        {"导入按钮框", 1, 2, 0, 0},
+        {"外形框13", 1, 0, 1, 2},
+        {"外形框20", 0, 0, 1, 0},
+        {"标签10", 0, 0, 1, 0},
+        {"超级列表框2", 0, 0, 1, 2},
+        {"外形框18", 0, 2, 0, 0},
+        {"外形框15", 0, 2, 0, 0},
+        {"外形框16", 0, 2, 0, 0},
+        // 发货日志: the list grows, its buttons keep to the bottom right
+        {"标签21", 0, 0, 2, 0},
+        {"外形框30", 0, 0, 2, 2},
+        {"超级列表框3", 0, 0, 2, 2},
+        {"外形框31", 2, 2, 0, 0},
+        {"外形框32", 2, 2, 0, 0},
+        {"外形框33", 2, 2, 0, 0},
+        {"外形框34", 2, 2, 0, 0},
+        {"外形框35", 2, 2, 0, 0},
+        {"外形框36", 2, 2, 0, 0},
+    };
+    for (const Rule& rule : rules) {
+        auto* widget = findChild<QWidget*>(Name(rule.name));
+        const bool known = std::any_of(m_anchors.begin(), m_anchors.end(),
+                                       [&](const Anchor& a) { return a.widget == widget; });
+        if (widget == nullptr || known) {
+            continue;
+        }
+        // Not yet laid out: its geometry is still the form's.
+        m_anchors.push_back(
+            {widget, widget->geometry(), rule.moveX, rule.moveY, rule.growX, rule.growY});
+    }
+}
+
 void MainWindow::applyLayout() {
     QWidget* band = m_controls.headerBand;
     band->setGeometry(0, 0, width(), band->height());
     TabControl* tabs = m_controls.tabs;
     tabs->setGeometry(0, band->height(), width(), height() - band->height());
     m_controls.browserBox->setGeometry(1, 27, tabs->width() - 2, tabs->height() - 28);
+
+    const int dw = std::max(0, width() - kClientWidth);
+    const int dh = std::max(0, height() - kClientHeight);
+    for (const Anchor& a : m_anchors) {
+        if (a.widget.isNull()) {
+            continue; // a page object's control that is gone
+        }
+        const QPoint place = a.form.topLeft() + QPoint(dw * a.moveX / 2, dh * a.moveY / 2);
+        if (a.growX == 0 && a.growY == 0) {
+            a.widget->move(place); // its width may be its own (the status values)
+        } else {
+            a.widget->setGeometry(
+                QRect(place, a.form.size() + QSize(dw * a.growX / 2, dh * a.growY / 2)));
+        }
+    }
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

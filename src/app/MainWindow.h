@@ -5,7 +5,11 @@
 
 #include "catalogue/CatalogueWidgets.h"
 
+#include <QPointer>
+#include <QRect>
 #include <QWidget>
+
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -46,6 +50,7 @@ struct FormControls {
     QLabel* passStatus = nullptr;               // 标签13: the last pass, two lines at most
     QLabel* warningLine = nullptr;              // 标签14: red while a condition holds
     QPushButton* alertSettingsButton = nullptr; // 超级按钮10 "提醒设置"
+    QWidget* statsPage = nullptr;               // page "经营统计", filled by its page object
     catalogue::CatalogueWidgets catalogue;
 };
 
@@ -63,8 +68,19 @@ class MainWindow : public QWidget {
 
     const FormControls& controls() const { return m_controls; }
 
-    // The three rules applied on every size change.
+    // The pages by index.
+    static constexpr int kStatsPage = 4;
+    static constexpr int kHelpPage = 5;
+
+    // The three rules applied on every size change; larger than the form, the lists, the grid
+    // and the entry boxes grow with the window and the right-hand panels keep to its right edge.
+    // At the form's size (or smaller) every control stays exactly where the form puts it.
     void applyLayout();
+    // Takes the controls that grow with the window into the layout; run again once a page
+    // object has built its controls (before the window has grown).
+    void anchorControls();
+    // Narrows 已发卡密 to a search: page 1 comes forward with the search box focused (Ctrl+F).
+    void focusSearch();
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -78,8 +94,18 @@ class MainWindow : public QWidget {
     void buildItemPanel(QWidget* page);
     void buildDeliveryPanel(QWidget* page);
     void buildPassLines(QWidget* panel);
+    void buildHelpPage(QWidget* page);
+    void buildSearch();
 
+    // A control that follows the window's growth beyond the form's size: its form place moved
+    // by the growth times the factors (in halves: 0 stays, 1 half, 2 whole).
+    struct Anchor {
+        QPointer<QWidget> widget;
+        QRect form;
+        int moveX, moveY, growX, growY;
+    };
     FormControls m_controls;
+    std::vector<Anchor> m_anchors;
 };
 
 } // namespace quorvel::app

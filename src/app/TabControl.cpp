@@ -1,6 +1,7 @@
 #include "app/TabControl.h"
 
 #include <QKeySequence>
+#include <QMap>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -53,8 +54,18 @@ void TabControl::stepPage(int direction) {
 void TabControl::setCornerWidget(int index, QWidget* widget) {
     widget->setParent(this);
     m_corners.append({index, widget});
-    widget->move(width() - widget->width() - 4, (kStripHeight - widget->height()) / 2 + 1);
+    placeCorners();
     showCorner(currentIndex());
+}
+
+// A page's corner widgets from the right end leftwards, in the order they were given.
+void TabControl::placeCorners() {
+    QMap<int, int> right;
+    for (const auto& [index, widget] : m_corners) {
+        const int end = right.value(index, width() - 4);
+        widget->move(end - widget->width(), (kStripHeight - widget->height()) / 2 + 1);
+        right[index] = end - widget->width() - 4;
+    }
 }
 
 void TabControl::showCorner(int current) {
@@ -100,9 +111,7 @@ void TabControl::resizeEvent(QResizeEvent* event) {
     m_stack->setGeometry(0, 0, width(), height());
     m_bar->setGeometry(0, 0, width(), kStripHeight);
     m_bar->raise();
-    for (const auto& [index, widget] : m_corners) {
-        widget->move(width() - widget->width() - 4, (kStripHeight - widget->height()) / 2 + 1);
-    }
+    placeCorners();
     showCorner(currentIndex());
 }
 

@@ -27,7 +27,8 @@ class TabControl : public QWidget {
     void setCurrentIndex(int index);
     QTabBar* tabBar() const { return m_bar; }
     // A widget of the control shown at the right end of the strip while page `index` is the
-    // current one: that page's own actions, where the strip has room.
+    // current one: that page's own actions, where the strip has room. A page's second corner
+    // widget goes left of its first.
     void setCornerWidget(int index, QWidget* widget);
     // The next (+1) or previous (-1) enabled page, wrapping at either end; stays put when no
     // other page is enabled.
@@ -38,6 +39,7 @@ class TabControl : public QWidget {
 
   private:
     void showCorner(int current);
+    void placeCorners();
     void bindPageKeys();
 
     QTabBar* m_bar;

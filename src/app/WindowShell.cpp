@@ -4,13 +4,21 @@
 #include "app/DeliveryPanel.h"
 #include "app/JournalPage.h"
 #include "app/MainWindow.h"
+#include "app/ShopStatus.h"
+#include "app/StatsPage.h"
 #include "app/TabControl.h"
 #include "browser/LoginBrowser.h"
 #include "catalogue/Catalogue.h"
+#include "data/DeliveryJournal.h"
 #include "text/Texts.h"
 #include "ui/QtText.h"
 
 #include <QTimer>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
 
 namespace quorvel::app {
 
@@ -41,6 +49,25 @@ WindowShell::WindowShell(MainWindow& window, AppContext& context, platform::Dial
             m_journal->Reload();
         },
         this);
+
+    // The order amounts the journal keeps, read only where new since the last count.
+    m_catalogue->SetOrderAmounts(
+        [directory = context.tables.Directory(),
+         known = std::make_shared<std::pair<std::int64_t, std::map<std::string, std::string>>>()] {
+            const auto added = data::DeliveryJournal(directory).AmountsAfter(known->first);
+            if (added) {
+                known->first = added->lastRow;
+                for (const auto& [order, amount] : added->amounts) {
+                    known->second[order] = amount;
+                }
+            }
+            return known->second;
+        });
+    // The shop at a glance: the header's figures and 经营统计, from the delivered records.
+    m_status = new ShopStatus(c, m_catalogue->Sales(), this);
+    m_status->Show();
+    m_stats = new StatsPage(c.statsPage, m_catalogue->Sales(), context.tables, this);
+    window.anchorControls(); // the journal page's controls grow with the window too
 
     connect(c.browser, &web::LoginBrowser::navigated, this, &WindowShell::OnBrowserNavigated);
     connect(c.keepAliveTimer, &QTimer::timeout, this, &WindowShell::OnKeepAliveTimer);

@@ -26,6 +26,8 @@ struct AppContext;
 class DeliveryPanel;
 class JournalPage;
 class MainWindow;
+class ShopStatus;
+class StatsPage;
 
 class WindowShell : public QObject {
     Q_OBJECT
@@ -42,6 +44,8 @@ class WindowShell : public QObject {
     catalogue::Catalogue& catalogue() { return *m_catalogue; }
     DeliveryPanel& deliveryPanel() { return *m_panel; }
     JournalPage& journalPage() { return *m_journal; }
+    StatsPage& statsPage() { return *m_stats; }
+    ShopStatus& shopStatus() { return *m_status; }
 
     // After each completed navigation: uncovers page 0 once the address shows the seller.
     void OnBrowserNavigated(const QString& currentAddress);
@@ -55,6 +59,8 @@ class WindowShell : public QObject {
     catalogue::Catalogue* m_catalogue; // child of this
     DeliveryPanel* m_panel;            // child of this
     JournalPage* m_journal;            // child of this
+    StatsPage* m_stats;                // child of this
+    ShopStatus* m_status;              // child of this
 };
 
 } // namespace quorvel::app

@@ -6,6 +6,7 @@
 #include "app/DeliveryPanel.h"
 #include "app/MainWindow.h"
 #include "app/ProcessEnd.h"
+#include "app/QtChinese.h"
 #include "app/QtPorts.h"
 #include "app/StartupSequence.h"
 #include "app/WindowShell.h"
@@ -38,6 +39,10 @@ int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // Without the catalogue the standard buttons read in English; everything else still works.
+    if (QString why; !app::InstallQtChinese(application, &why)) {
+        std::fprintf(stderr, "%s\n", why.toLocal8Bit().constData());
+    }
 
     const auto dataDirectory =
         app::DataDirectory(QCoreApplication::applicationDirPath().toStdString());

@@ -2,9 +2,12 @@
 
 #include "catalogue/CardExport.h"
 #include "catalogue/DeliveredGrid.h"
+#include "catalogue/ItemStockLevel.h"
+#include "catalogue/SalesBook.h"
 #include "catalogue/StockCounts.h"
 #include "catalogue/StockPage.h"
 #include "catalogue/WatchListPage.h"
+#include "data/Tables.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,7 +25,8 @@ Catalogue::Catalogue(const CatalogueWidgets& widgets, data::Tables& tables,
     : QObject(parent), m_watchList(new WatchListPage(
                            widgets, tables, dialogs, [this] { RefreshLists(); }, this)),
       m_stock(new StockPage(widgets, tables, dialogs, this)),
-      m_grid(new DeliveredGrid(widgets.deliveredGrid, tables, this)),
+      m_grid(new DeliveredGrid(widgets.deliveredGrid, widgets.deliveredSearch,
+                               widgets.deliveredSearchCount, tables, this)),
       m_export(new CardExport(
           tables, dialogs, [this] { return m_stock->ChosenItem(); }, this)) {
     watchForTeardown(widgets);
@@ -31,6 +35,20 @@ Catalogue::Catalogue(const CatalogueWidgets& widgets, data::Tables& tables,
     connect(widgets.exportDeliveredButton, &QPushButton::clicked, this,
             [this] { m_export->ExportDelivered(); });
     showStockCounts(widgets, tables);
+    m_sales = new SalesBook(
+        [this]() -> const std::vector<data::DeliveredRecord>& { return m_grid->Records(); },
+        [this] { return m_amounts ? m_amounts() : std::map<std::string, std::string>{}; },
+        &SalesBook::SystemToday, this);
+    connect(m_grid, &DeliveredGrid::recordsChanged, m_sales, &SalesBook::Recount);
+    connect(m_grid, &DeliveredGrid::recordsChanged, this, &Catalogue::deliveredChanged);
+    if (widgets.itemLevelEdit != nullptr) {
+        new ItemStockLevel(widgets.watchList, widgets.itemLevelEdit, tables.Directory(), dialogs,
+                           this);
+    }
+    if (m_counts != nullptr) {
+        m_counts->SetSales(m_sales);
+        connect(m_sales, &SalesBook::changed, m_counts, &StockCounts::Refresh);
+    }
 }
 
 // Connected after the stock page's own handlers, so they run after each add and delete.
@@ -119,6 +137,15 @@ void Catalogue::RefreshLists() {
 
 void Catalogue::ShowCardHint() {
     m_stock->ShowCardHint();
+}
+
+void Catalogue::SetOrderAmounts(std::function<std::map<std::string, std::string>()> amounts) {
+    m_amounts = std::move(amounts);
+    m_sales->Recount();
+}
+
+const std::vector<data::DeliveredRecord>& Catalogue::DeliveredRecords() const {
+    return m_grid->Records();
 }
 
 void Catalogue::ShowNameHint() {

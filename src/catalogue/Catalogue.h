@@ -6,8 +6,14 @@
 #pragma once
 
 #include "catalogue/CatalogueWidgets.h"
+#include "data/Records.h"
 
 #include <QObject>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace quorvel::data {
 class Tables;
@@ -23,6 +29,7 @@ class StockPage;
 class DeliveredGrid;
 class CardExport;
 class StockCounts;
+class SalesBook;
 
 class Catalogue : public QObject {
     Q_OBJECT
@@ -45,6 +52,19 @@ class Catalogue : public QObject {
     // The hint of 编辑框1 in grey (window load).
     void ShowNameHint();
 
+    // The delivered records as the grid last loaded them, in file order.
+    const std::vector<data::DeliveredRecord>& DeliveredRecords() const;
+    DeliveredGrid& Delivered() { return *m_grid; }
+    // The shop's figures, counted again after every load of the delivered grid that found new
+    // records; the watch list shows each item's days of stock left from them.
+    SalesBook& Sales() { return *m_sales; }
+    // Where the order amounts come from (the journal); without, every amount counts as missing.
+    void SetOrderAmounts(std::function<std::map<std::string, std::string>()> amounts);
+
+  signals:
+    // A load of the delivered grid found new records.
+    void deliveredChanged();
+
   private:
     void watchForTeardown(const CatalogueWidgets& widgets);
     void showStockCounts(const CatalogueWidgets& widgets, data::Tables& tables);
@@ -54,6 +74,8 @@ class Catalogue : public QObject {
     DeliveredGrid* m_grid = nullptr;
     CardExport* m_export = nullptr;
     StockCounts* m_counts = nullptr; // none when the window has no count label
+    SalesBook* m_sales = nullptr;
+    std::function<std::map<std::string, std::string>()> m_amounts;
 };
 
 } // namespace quorvel::catalogue

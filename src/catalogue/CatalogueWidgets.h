@@ -37,6 +37,9 @@ struct CatalogueWidgets {
     // 选择框3 "同一卡密可发给多个买家" in the item panel; none: the choice is not offered (every
     // item then refuses to send a delivered key again).
     QCheckBox* sharedKeysCheck = nullptr;
+    QLineEdit* itemLevelEdit = nullptr;     // 库存提醒: the selected item's own low-stock level
+    QLineEdit* deliveredSearch = nullptr;   // 搜索框: narrows 已发卡密; none: no search
+    QLabel* deliveredSearchCount = nullptr; // inside the search box: how many records match
 };
 
 } // namespace quorvel::catalogue

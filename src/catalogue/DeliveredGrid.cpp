@@ -7,6 +7,8 @@
 
 #include <QAbstractItemView>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTableView>
 
 #include <array>
@@ -19,8 +21,10 @@ constexpr std::array<int, DeliveredModel::kColumnCount> kWidths{140, 200, 90,  9
 
 } // namespace
 
-DeliveredGrid::DeliveredGrid(QTableView* grid, data::Tables& tables, QObject* parent)
-    : QObject(parent), m_grid(grid), m_tables(tables), m_model(new DeliveredModel(this)) {
+DeliveredGrid::DeliveredGrid(QTableView* grid, QLineEdit* search, QLabel* count,
+                             data::Tables& tables, QObject* parent)
+    : QObject(parent), m_grid(grid), m_search(search), m_count(count), m_tables(tables),
+      m_model(new DeliveredModel(this)) {
     m_grid->setModel(m_model);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSortingEnabled(false);
@@ -29,6 +33,11 @@ DeliveredGrid::DeliveredGrid(QTableView* grid, data::Tables& tables, QObject* pa
     // Row 0 of the grid is its header row; rows carry no numbers of their own.
     m_grid->verticalHeader()->hide();
     m_grid->horizontalHeader()->setStretchLastSection(false);
+    if (m_search != nullptr) {
+        m_search->setPlaceholderText(ui::Tr(text::kSearchHint));
+        m_search->setClearButtonEnabled(true);
+        connect(m_search, &QLineEdit::textChanged, this, &DeliveredGrid::Search);
+    }
 }
 
 void DeliveredGrid::SetUpDeliveredGrid() {
@@ -42,11 +51,39 @@ void DeliveredGrid::SetUpDeliveredGrid() {
 }
 
 void DeliveredGrid::LoadDeliveredGrid() {
-    std::optional<std::vector<data::DeliveredRecord>> records = m_tables.ReadDeliveredRecords();
-    if (!records) {
+    std::optional<data::DeliveredTail> tail =
+        m_tables.ReadDeliveredRecordsAfter(m_lastId, m_model->Records().size());
+    if (!tail) {
         return;
     }
-    m_model->Reset(std::move(*records));
+    m_lastId = tail->lastId;
+    if (tail->whole) {
+        m_model->Reset(std::move(tail->records));
+    } else if (!tail->records.empty()) {
+        m_model->Append(std::move(tail->records));
+    } else {
+        return;
+    }
+    showCount();
+    emit recordsChanged();
+}
+
+void DeliveredGrid::Search(const QString& text) {
+    m_model->SetSearch(ui::ToGbk(text.trimmed()));
+    showCount();
+}
+
+const std::vector<data::DeliveredRecord>& DeliveredGrid::Records() const {
+    return m_model->Records();
+}
+
+void DeliveredGrid::showCount() {
+    if (m_count == nullptr) {
+        return;
+    }
+    const bool searching = !m_model->Search().empty();
+    m_count->setText(
+        ui::Tr(searching ? text::kSearchFound : text::kSearchAll).arg(m_model->rowCount()));
 }
 
 } // namespace quorvel::catalogue

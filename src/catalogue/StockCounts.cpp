@@ -1,5 +1,7 @@
 #include "catalogue/StockCounts.h"
 
+#include "catalogue/SalesBook.h"
+
 #include "data/Tables.h"
 #include "text/Texts.h"
 #include "ui/QtText.h"
@@ -62,24 +64,48 @@ QString StockCounts::countText(const QString& item) const {
     return QString::number(found == m_counts->end() ? 0 : found->second);
 }
 
+void StockCounts::SetSales(const SalesBook* sales) {
+    m_sales = sales;
+    showInWatchList();
+}
+
 void StockCounts::showInWatchList() {
     auto* model = qobject_cast<QStandardItemModel*>(m_watchList->model());
     if (model == nullptr) {
         return;
     }
-    if (model->columnCount() <= kStockColumn) {
-        model->setColumnCount(kStockColumn + 1);
+    const int columns = m_sales != nullptr ? kRunwayColumn + 1 : kStockColumn + 1;
+    if (model->columnCount() < columns) {
+        model->setColumnCount(columns);
         model->setHorizontalHeaderItem(kStockColumn,
                                        new QStandardItem(ui::Tr(text::kWatchColumnStock)));
-        // The name column gives up the room of the new one; the three still fit the list.
-        m_watchList->header()->resizeSection(0, 385);
+        // The name column gives up the room of the new ones; all still fit the list.
         m_watchList->header()->resizeSection(kStockColumn, 50);
+        if (m_sales != nullptr) {
+            model->setHorizontalHeaderItem(kRunwayColumn,
+                                           new QStandardItem(ui::Tr(text::kWatchColumnRunway)));
+            m_watchList->header()->resizeSection(0, 315);
+            m_watchList->header()->resizeSection(kRunwayColumn, 70);
+        } else {
+            m_watchList->header()->resizeSection(0, 385);
+        }
     }
     for (int row = 0; row < model->rowCount(); ++row) {
-        auto* cell = new QStandardItem(countText(model->item(row, 0)->text()));
+        const QString item = model->item(row, 0)->text();
+        // Long titles are cut by the column: the whole title shows on hovering.
+        model->item(row, 0)->setToolTip(item);
+        auto* cell = new QStandardItem(countText(item));
         cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         model->setItem(row, kStockColumn, cell);
+        if (m_sales != nullptr && m_counts) {
+            const auto found = m_counts->find(ui::ToGbk(item));
+            const std::int64_t inStock = found == m_counts->end() ? 0 : found->second;
+            auto* runway =
+                new QStandardItem(RunwayText(m_sales->RunwayOf(ui::ToGbk(item), inStock), false));
+            runway->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            model->setItem(row, kRunwayColumn, runway);
+        }
     }
 }
 

@@ -22,11 +22,14 @@ class Tables;
 
 namespace quorvel::catalogue {
 
+class SalesBook;
+
 class StockCounts : public QObject {
     Q_OBJECT
   public:
     static constexpr int kCountRole = Qt::UserRole + 1; // chooser entries: the count's text
     static constexpr int kStockColumn = 2;              // of the watch list
+    static constexpr int kRunwayColumn = 3;             // days of stock left, with sales figures
 
     // REQUIRES: tables outlives this object; the widgets are the window's.
     StockCounts(QTreeView* watchList, QComboBox* chooser, QLabel* chosenCount, data::Tables& tables,
@@ -36,6 +39,10 @@ class StockCounts : public QObject {
     void Refresh();
     // The chosen item's count beside the chooser, from the last refresh.
     void ShowChosen();
+    // With figures, the watch list also shows how many days each item's stock lasts.
+    void SetSales(const SalesBook* sales);
+    // The counts of the last refresh; nullopt when the stock could not be counted.
+    const std::optional<std::map<std::string, std::int64_t>>& Counts() const { return m_counts; }
 
   private:
     QString countText(const QString& item) const;
@@ -46,6 +53,7 @@ class StockCounts : public QObject {
     QComboBox* m_chooser;
     QLabel* m_chosenCount;
     data::Tables& m_tables;
+    const SalesBook* m_sales = nullptr;
     std::optional<std::map<std::string, std::int64_t>> m_counts; // nullopt: not countable
 };
 

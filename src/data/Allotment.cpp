@@ -108,6 +108,11 @@ std::optional<AllotmentOutcome> attachJournal(RecordTable& table, const fs::path
     if (readOnly) {
         return writeProtected(file);
     }
+    // A journal of an older Quorvel gets the columns this one writes.
+    if (!journal_sql::Migrate(preparer(table), kJournalSchema)) {
+        return refused(AllotmentResult::JournalUnusable,
+                       "cannot add new columns: " + table.LastFailure().text);
+    }
     return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #include "data/CsvExport.h"
 
 #include "data/RecordTable.h"
+#include "data/SalesFigures.h"
 #include "data/Sqlite.h"
 #include "data/TableLock.h"
 #include "data/TextEncoding.h"
@@ -119,15 +120,19 @@ std::vector<std::string> DeliveredHeader() {
     return {std::string(kFieldItemName.gbk),       std::string(kFieldOrderNumber.gbk),
             std::string(kFieldBuyerNick.gbk),      std::string(kFieldQuantity.gbk),
             std::string(kFieldSentCardNumber.gbk), std::string(kFieldSentCardPassword.gbk),
-            std::string(kFieldSentRemark.gbk),     std::string(kFieldDeliveredAt.gbk)};
+            std::string(kFieldSentRemark.gbk),     std::string(kFieldDeliveredAt.gbk),
+            std::string(kExportSortableTime.gbk)};
 }
 
 std::vector<std::vector<std::string>> DeliveredRows(const std::vector<DeliveredRecord>& records) {
     std::vector<std::vector<std::string>> rows;
     rows.reserve(records.size());
     for (const DeliveredRecord& r : records) {
-        rows.push_back({r.itemName, r.orderNumber, r.buyerNick, r.quantity, r.cardNumber,
-                        r.cardPassword, r.remark, r.deliveredAt});
+        // Beside the stored text, the time in a form a spreadsheet sorts.
+        rows.push_back(
+            {r.itemName, r.orderNumber, r.buyerNick, r.quantity, r.cardNumber, r.cardPassword,
+             r.remark, r.deliveredAt,
+             SortableDeliveryTime(r.deliveredAt).value_or(std::string(text::kTimeUnknown.gbk))});
     }
     return rows;
 }

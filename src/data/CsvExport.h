@@ -40,7 +40,8 @@ std::optional<CalendarDate> DeliveryDate(std::string_view deliveredAt);
 std::vector<DeliveredRecord> DeliveredBetween(const std::vector<DeliveredRecord>& records,
                                               CalendarDate from, CalendarDate to);
 
-// Rows for the export of the delivered records and of a stock.
+// Rows for the export of the delivered records and of a stock. The delivered rows end with the
+// delivery time as YYYY-MM-DD HH:MM:SS ("时间未知" when the stored text cannot be read).
 std::vector<std::string> DeliveredHeader();
 std::vector<std::vector<std::string>> DeliveredRows(const std::vector<DeliveredRecord>& records);
 std::vector<std::string> StockHeader();

@@ -42,6 +42,8 @@ class Session {
             return {JournalProblem::Damaged, "damaged: " + m_db.lastError()};
         if (readOnly || m_db.isReadOnly("main"))
             return {JournalProblem::ReadOnly, "the journal file is write protected"};
+        if (!Migrate(prepare(), "\"main\""))
+            return {JournalProblem::Damaged, "cannot add new columns: " + m_db.lastError()};
         return {};
     }
 
@@ -77,7 +79,7 @@ auto sequence(const fs::path& file, bool write, Work&& work)
 }
 
 std::optional<std::vector<JournalOrder>> selectOrders(Session& s, const std::string& tail) {
-    auto& q = s.db().prepare("SELECT " + Columns() + " FROM orders " + tail);
+    auto& q = s.db().prepare("SELECT " + ReadColumns() + " FROM orders " + tail);
     if (!q.ok())
         return std::nullopt;
     q.start();
@@ -121,6 +123,9 @@ bool CreateJournal(const fs::path& file, std::string* whyNot) {
               db.exec("PRAGMA user_version=" + std::to_string(kVersion));
     for (const std::string& statement : Schema())
         ok = ok && db.exec(statement);
+    ok = ok &&
+         Migrate([&db](const std::string& sql) -> sqlite::Statement& { return db.prepare(sql); },
+                 "\"main\"");
     ok = ok && db.exec("COMMIT");
     if (!ok) {
         const std::string why = "cannot write the journal: " + db.lastError();
@@ -137,6 +142,27 @@ JournalHealth DeliveryJournal::Check() const {
     std::lock_guard lock(TableLock());
     Session session(m_file);
     return session.open();
+}
+
+std::optional<JournalAmounts> DeliveryJournal::AmountsAfter(std::int64_t afterRow) const {
+    return sequence(m_file, false, [&](Session& s) -> std::optional<JournalAmounts> {
+        auto& q = s.db().prepare(
+            "SELECT rowid, order_number, amount FROM orders WHERE rowid > ? ORDER BY rowid");
+        if (!q.ok())
+            return std::nullopt;
+        JournalAmounts found;
+        found.lastRow = afterRow;
+        q.start().bindInt(1, afterRow);
+        while (q.row()) {
+            found.lastRow = q.integer(0);
+            std::string amount = q.blob(2);
+            if (!amount.empty())
+                found.amounts.emplace_back(q.blob(1), std::move(amount));
+        }
+        if (q.failed())
+            return std::nullopt;
+        return found;
+    });
 }
 
 JournalHealth DeliveryJournal::EnsureExists() {
@@ -169,7 +195,7 @@ std::optional<std::vector<JournalOrder>> DeliveryJournal::Unfinished() const {
 std::optional<std::optional<JournalOrder>>
 DeliveryJournal::Find(std::string_view orderNumber) const {
     return sequence(m_file, false, [&](Session& s) -> std::optional<std::optional<JournalOrder>> {
-        auto& q = s.db().prepare("SELECT " + Columns() + " FROM orders WHERE order_number = ?");
+        auto& q = s.db().prepare("SELECT " + ReadColumns() + " FROM orders WHERE order_number = ?");
         if (!q.ok())
             return std::nullopt;
         if (!q.start().bindBlob(1, orderNumber).row())

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quorvel::data {
@@ -37,6 +38,7 @@ struct JournalOrder {
     std::string lastError;
     std::int64_t createdAt = 0;
     std::int64_t updatedAt = 0;
+    std::string amount; // the order's amount as the list gave it, decimal; empty: not known
     bool operator==(const JournalOrder&) const = default;
 };
 
@@ -68,6 +70,12 @@ struct JournalHealth {
     bool ok() const { return problem == JournalProblem::None; }
 };
 
+// The amounts of orders as the journal keeps them, in the order the rows were written.
+struct JournalAmounts {
+    std::vector<std::pair<std::string, std::string>> amounts; // order number, decimal text
+    std::int64_t lastRow = 0;                                 // to ask again for what comes after
+};
+
 class DeliveryJournal {
   public:
     explicit DeliveryJournal(std::filesystem::path dataDirectory);
@@ -87,6 +95,9 @@ class DeliveryJournal {
     // The order's row: outer nullopt on a file error, inner when there is no row.
     std::optional<std::optional<JournalOrder>> Find(std::string_view orderNumber) const;
     std::optional<std::vector<JournalEvent>> Events(std::string_view orderNumber) const;
+    // The amounts of the orders written after row `afterRow` (0: all), so that the figures
+    // read only what is new; orders without an amount are left out. nullopt when unusable.
+    std::optional<JournalAmounts> AmountsAfter(std::int64_t afterRow) const;
 
     // Writes `after` and the events, only while the row is still as `before` left it (state,
     // attempts, next attempt, absent reads): two passes never both act on one step. Refused,

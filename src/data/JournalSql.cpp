@@ -29,6 +29,48 @@ const std::string& Columns() {
     return kColumns;
 }
 
+const std::string& ReadColumns() {
+    static const std::string kColumns = Columns() + ", amount";
+    return kColumns;
+}
+
+namespace {
+
+// Columns added after the first journals, in the order they came: table, column, definition.
+struct AddedColumn {
+    const char* table;
+    const char* column;
+    const char* definition;
+};
+constexpr AddedColumn kAddedColumns[] = {
+    {"orders", "amount", "BLOB NOT NULL DEFAULT x''"},
+};
+
+} // namespace
+
+bool Migrate(const PrepareStatement& prepare, const std::string& schema) {
+    for (const AddedColumn& step : kAddedColumns) {
+        auto& info = prepare("PRAGMA " + schema + ".table_info(" + step.table + ")");
+        if (!info.ok()) {
+            return false;
+        }
+        bool present = false;
+        info.start();
+        while (info.row()) {
+            present = present || info.blob(1) == step.column;
+        }
+        if (info.failed()) {
+            return false;
+        }
+        if (!present && !prepare("ALTER TABLE " + schema + "." + step.table + " ADD COLUMN " +
+                                 step.column + " " + step.definition)
+                             .run()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::optional<JournalOrder> ReadRow(sqlite::Statement& q) {
     JournalOrder o;
     o.orderNumber = q.blob(0);
@@ -48,6 +90,7 @@ std::optional<JournalOrder> ReadRow(sqlite::Statement& q) {
     o.lastError = q.blob(10);
     o.createdAt = q.integer(11);
     o.updatedAt = q.integer(12);
+    o.amount = q.blob(13);
     return o;
 }
 
@@ -82,8 +125,8 @@ bool InsertEvent(const PrepareStatement& prepare, const std::string& schema,
 bool InsertRow(const PrepareStatement& prepare, const std::string& schema, const JournalOrder& o,
                bool orIgnore) {
     auto& q = prepare(std::string("INSERT ") + (orIgnore ? "OR IGNORE " : "") + "INTO " + schema +
-                      ".orders(" + Columns() + ") VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)");
-    return q.ok() && BindRow(q.start(), o).run();
+                      ".orders(" + ReadColumns() + ") VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    return q.ok() && BindRow(q.start(), o).bindBlob(14, o.amount).run();
 }
 
 bool IsJournalSchema(const PrepareStatement& prepare, const std::string& schema) {

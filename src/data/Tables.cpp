@@ -426,6 +426,48 @@ std::optional<std::vector<DeliveredRecord>> Tables::ReadDeliveredRecords() const
                         });
 }
 
+std::optional<DeliveredTail> Tables::ReadDeliveredRecordsAfter(std::int64_t afterId,
+                                                               std::size_t heldUpTo) const {
+    return readSequence(
+        m_directory, TableId::Delivered, [&](RecordTable& t) -> std::optional<DeliveredTail> {
+            DeliveredTail tail;
+            if (afterId > 0) {
+                auto& count = t.Prepare("SELECT count(*) FROM " + t.Records() + " WHERE id <= ?");
+                if (!count.ok() || !count.start().bindInt(1, afterId).row()) {
+                    return std::nullopt;
+                }
+                // Fewer or more records up to the id than the reader holds: something other than
+                // an append happened (a purge, a restore); it must start over.
+                tail.whole = count.integer(0) != static_cast<std::int64_t>(heldUpTo);
+            } else {
+                tail.whole = true;
+            }
+            std::string columns;
+            for (std::size_t i = 0; i < t.Fields().size(); ++i) {
+                columns += ", " + RecordTable::Column(i);
+            }
+            auto& rows = t.Prepare("SELECT id" + columns + " FROM " + t.Records() +
+                                   " WHERE id > ? ORDER BY id");
+            if (!rows.ok()) {
+                return std::nullopt;
+            }
+            rows.start().bindInt(1, tail.whole ? 0 : afterId);
+            tail.lastId = tail.whole ? 0 : afterId;
+            std::vector<std::string> values(t.Fields().size());
+            while (rows.row()) {
+                tail.lastId = rows.integer(0);
+                for (std::size_t i = 0; i < values.size(); ++i) {
+                    values[i] = rows.blob(static_cast<int>(i) + 1);
+                }
+                tail.records.push_back(decodeRecord(values));
+            }
+            if (rows.failed()) {
+                return std::nullopt;
+            }
+            return tail;
+        });
+}
+
 std::vector<DeliveredRecord> Tables::ReadDeliveredRecordsOf(std::string_view orderNumber) const {
     auto records = readSequence(m_directory, TableId::Delivered,
                                 [&](RecordTable& t) -> std::optional<std::vector<DeliveredRecord>> {

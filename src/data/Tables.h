@@ -28,6 +28,13 @@ enum class TableId { Watched, Stock, Delivered, Settings };
 // The file of a table inside a data directory (监控宝贝.edb, ...).
 std::filesystem::path TableFile(const std::filesystem::path& dataDirectory, TableId table);
 
+// Part of 已发卡密 in file order, and the id of its last record.
+struct DeliveredTail {
+    std::vector<DeliveredRecord> records;
+    std::int64_t lastId = 0; // 0 for an empty table
+    bool whole = false;      // records are the whole table, not an addition
+};
+
 // What a rename or a delete of watched items came to.
 enum class ItemChange {
     Done,
@@ -95,6 +102,11 @@ class Tables {
     bool AppendDeliveredRecord(const DeliveredRecord& record);
     // Every record in file order; nullopt when the table cannot be opened.
     std::optional<std::vector<DeliveredRecord>> ReadDeliveredRecords() const;
+    // The records added since a reader last looked: those after `afterId` when the table still
+    // holds exactly `heldUpTo` records up to that id (the program only appends); otherwise, or
+    // for afterId 0, every record with `whole` set. nullopt when the table cannot be opened.
+    std::optional<DeliveredTail> ReadDeliveredRecordsAfter(std::int64_t afterId,
+                                                           std::size_t heldUpTo) const;
     // Records of one order, in file order (checks and tests).
     std::vector<DeliveredRecord> ReadDeliveredRecordsOf(std::string_view orderNumber) const;
 

@@ -179,23 +179,31 @@ void AlertMonitor::observeLowStock(const std::optional<std::vector<StockLevel>>&
     if (!stock) {
         return;
     }
+    // An item's own level overrides the shop's; 0 switches the alert off for it.
     std::vector<std::string> watched;
     for (const StockLevel& s : *stock) {
-        watched.push_back(s.item);
+        if (s.level.value_or(level) > 0) {
+            watched.push_back(s.item);
+        }
     }
-    // Items no longer watched, or every item when the alert is off, are forgotten quietly.
-    forget(AlertCondition::LowStock, level > 0 ? watched : std::vector<std::string>{});
-    if (level <= 0) {
-        return;
-    }
+    // Items no longer watched, or whose alert is off, are forgotten quietly.
+    forget(AlertCondition::LowStock, watched);
     for (const StockLevel& s : *stock) {
+        const std::int32_t itemLevel = s.level.value_or(level);
+        if (itemLevel <= 0) {
+            continue;
+        }
         std::string low(t::kAlertLowHead.gbk);
         low.append(s.item).append(t::kAlertRemaining.gbk).append(number(s.inStock));
-        low.append(t::kAlertLevelHead.gbk).append(number(level)).append(t::kAlertLevelTail.gbk);
+        low.append(t::kAlertLevelHead.gbk).append(number(itemLevel)).append(t::kAlertLevelTail.gbk);
+        if (!s.runway.empty()) {
+            low.append(t::kAlertRunwayJoin.gbk).append(s.runway);
+        }
         std::string restocked(t::kAlertLowClearHead.gbk);
         restocked.append(s.item).append(t::kAlertNow.gbk).append(number(s.inStock));
         restocked.append(t::kAlertUnit.gbk);
-        apply({AlertCondition::LowStock, s.item, s.inStock <= level, low, restocked, false}, out);
+        apply({AlertCondition::LowStock, s.item, s.inStock <= itemLevel, low, restocked, false},
+              out);
     }
 }
 

@@ -42,6 +42,8 @@ struct Alert {
 struct StockLevel {
     std::string item;
     std::int64_t inStock = 0;
+    std::optional<std::int32_t> level; // the item's own alert level, over the shop's
+    std::string runway; // "约 2 天后售罄" (GBK), said in the alert; may be empty
 };
 
 // The IM client counts as failing after this many hand-overs in a row were refused.

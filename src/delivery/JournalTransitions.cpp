@@ -1,5 +1,7 @@
 #include "delivery/JournalTransitions.h"
 
+#include <charconv>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -93,8 +95,16 @@ JournalStep failed(const JournalOrder& row, E what, std::string_view error, std:
     return out;
 }
 
+// The amount as the shortest decimal that reads back as the same float ("37.5", "0.3").
+std::string amountText(float amount) {
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, amount);
+    return ec == std::errc() ? std::string(buffer, end) : std::string();
+}
+
 JournalOrder rowOf(const OrderEntry& order, std::int64_t now) {
     JournalOrder row;
+    row.amount = amountText(order.amount);
     row.orderNumber = order.orderNumber;
     row.orderId = order.orderId;
     row.itemTitle = order.itemTitle;

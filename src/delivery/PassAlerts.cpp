@@ -1,5 +1,7 @@
 #include "delivery/PassAlerts.h"
 
+#include "data/ItemSettings.h"
+#include "data/SalesFigures.h"
 #include "text/Texts.h"
 
 #include <chrono>
@@ -10,16 +12,32 @@ namespace quorvel::delivery {
 PassAlerts::PassAlerts(Ports ports, AlertMonitor::Now now)
     : m_ports(std::move(ports)), m_monitor(std::move(now)) {}
 
-std::optional<std::vector<StockLevel>> PassAlerts::stockLevels() const {
+std::optional<std::vector<StockLevel>> PassAlerts::stockLevels(std::int32_t shopLevel) const {
     const auto counts = m_ports.tables->CountStockByItem();
     if (!counts) {
         return std::nullopt;
     }
+    const data::OwnSettings own(m_ports.tables->Directory());
     std::vector<StockLevel> levels;
+    bool anyLow = false;
     for (std::string& name : m_ports.tables->ReadItemNames()) {
         const auto found = counts->find(name);
         const std::int64_t inStock = found == counts->end() ? 0 : found->second;
-        levels.push_back({std::move(name), inStock});
+        const auto itemLevel = data::ItemLowStockLevel(own, name);
+        anyLow = anyLow || inStock <= itemLevel.value_or(shopLevel);
+        levels.push_back({std::move(name), inStock, itemLevel, {}});
+    }
+    // How long a low item lasts: counted from the delivered records only when one is low.
+    if (anyLow) {
+        if (const auto records = m_ports.tables->ReadDeliveredRecords()) {
+            const data::SalesFigures figures = data::CountSales(*records, {});
+            const LocalTime now = m_ports.localTime ? m_ports.localTime() : SystemLocalTime();
+            const data::CalendarDate today{now.year, now.month, now.day};
+            for (StockLevel& level : levels) {
+                level.runway =
+                    data::RunwayText(data::StockRunway(figures, level.item, level.inStock, today));
+            }
+        }
     }
     return levels;
 }
@@ -27,7 +45,7 @@ std::optional<std::vector<StockLevel>> PassAlerts::stockLevels() const {
 void PassAlerts::AfterPass(const PassReport& report) {
     const data::AlertSettings settings = m_ports.settings->ReadAlertSettings();
     const std::vector<Alert> alerts =
-        m_monitor.Observe(report, stockLevels(), settings.stockAlertLevel);
+        m_monitor.Observe(report, stockLevels(settings.stockAlertLevel), settings.stockAlertLevel);
     if (m_ports.showPass) {
         m_ports.showPass({PassStatusText(report), m_monitor.WarningText()});
     }

@@ -12,6 +12,7 @@
 #include "delivery/AlertChannels.h"
 #include "delivery/Alerts.h"
 #include "delivery/DeliveryCycle.h"
+#include "delivery/LocalClock.h"
 #include "delivery/WebhookSender.h"
 #include "im/NotifierPort.h"
 
@@ -37,6 +38,7 @@ class PassAlerts {
         WebhookSender* webhook = nullptr;
         std::function<void(const PassView&)> showPass; // must only queue (worker thread)
         std::function<void(const Alert&)> raise;       // the desktop notice; must only queue
+        Clock localTime; // the date for the days of stock left; the system's when empty
     };
     // REQUIRES: what the ports point to outlives this object.
     PassAlerts(Ports ports, AlertMonitor::Now now);
@@ -48,7 +50,9 @@ class PassAlerts {
     std::vector<AlertChannel> Destinations() const;
 
   private:
-    std::optional<std::vector<StockLevel>> stockLevels() const;
+    // The watched items' counts with each item's own level, and for a low item how long its
+    // stock lasts (the delivered records are read only then).
+    std::optional<std::vector<StockLevel>> stockLevels(std::int32_t shopLevel) const;
 
     Ports m_ports;
     AlertMonitor m_monitor;

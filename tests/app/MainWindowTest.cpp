@@ -15,8 +15,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QTreeView>
 
@@ -98,6 +100,8 @@ TEST_F(MainWindowTest, EveryControlHasItsKindPlaceAndText) {
         {"宝贝备注", "外形框3", "QLineEdit", {72, 37, 148, 20}, {}},
         {"限拍数量", "外形框3", "QLineEdit", {72, 73, 36, 20}, {}},
         {"选择框1", "外形框3", "QCheckBox", {74, 111, 16, 13}, {}},
+        {"标签16", "外形框3", "QLabel", {114, 73, 60, 20}, Tr(t::kItemLevelLabel)},
+        {"库存提醒", "外形框3", "QLineEdit", {176, 73, 36, 20}, {}},
         {"外形框10", "page0", "QFrame", {564, 221, 223, 181}, {}},
         {"外形框11", "外形框10", "QFrame", {0, 0, 223, 22}, {}},
         {"标签4", "外形框11", "QLabel", {0, 0, 223, 22}, Tr(t::kDeliveryPanelHeader)},
@@ -143,6 +147,9 @@ TEST_F(MainWindowTest, EveryControlHasItsKindPlaceAndText) {
         {"导出记录按钮", "导出记录按钮框", "QPushButton", {2, 1, 79, 20}, Tr(t::kExportButton)},
         {"导出库存按钮框", "高级选择夹1", "QFrame", {708, 3, 82, 22}, {}},
         {"导出库存按钮", "导出库存按钮框", "QPushButton", {2, 1, 79, 20}, Tr(t::kExportButton)},
+        // The search of 已发卡密, left of its export.
+        {"搜索框框", "高级选择夹1", "QFrame", {532, 3, 172, 22}, {}},
+        {"搜索框", "搜索框框", "QLineEdit", {1, 1, 170, 20}, {}},
     };
     for (const ControlCase& expected : cases) {
         SCOPED_TRACE(expected.name);
@@ -178,15 +185,18 @@ TEST_F(MainWindowTest, WindowPagesAndInitialState) {
 
     auto* tabs = window->findChild<TabControl*>(QStringLiteral("高级选择夹1"));
     ASSERT_NE(tabs, nullptr);
-    ASSERT_EQ(tabs->count(), 5);
-    const QString pages[] = {Tr(t::kTabLogin), Tr(t::kTabDelivered), Tr(t::kTabStock),
-                             Tr(t::kTabJournal), Tr(t::kTabHelp)};
-    for (int index = 0; index < 5; ++index) {
+    ASSERT_EQ(tabs->count(), 6);
+    const QString pages[] = {Tr(t::kTabLogin),   Tr(t::kTabDelivered), Tr(t::kTabStock),
+                             Tr(t::kTabJournal), Tr(t::kTabStats),     Tr(t::kTabHelp)};
+    for (int index = 0; index < 6; ++index) {
         EXPECT_EQ(tabs->pageText(index), pages[index]);
         // Each page covers the whole control, so the form's places are places in the control.
         EXPECT_EQ(tabs->page(index)->mapTo(tabs, QPoint(0, 0)), QPoint(0, 0));
     }
-    EXPECT_TRUE(tabs->page(4)->findChildren<QWidget*>().isEmpty());
+    // 软件帮助 holds the guide.
+    auto* guide = tabs->page(5)->findChild<QTextBrowser*>();
+    ASSERT_NE(guide, nullptr);
+    EXPECT_TRUE(guide->toPlainText().contains(QStringLiteral("备份与恢复")));
 
     for (int index = 1; index <= 6; ++index) {
         QWidget* status = control(QStringLiteral("透明标签%1").arg(index).toUtf8().constData());
@@ -242,13 +252,15 @@ TEST_F(MainWindowTest, PageKeysSwitchPagesFromAnyFocusAndWrap) {
         {"高级表格1", Qt::Key_PageDown, ctrl, 2},
         {"编辑框3", Qt::Key_Tab, ctrl, 3},
         {nullptr, Qt::Key_PageDown, ctrl, 4},
+        {nullptr, Qt::Key_PageDown, ctrl, 5},
         {nullptr, Qt::Key_PageDown, ctrl, 0},
-        {"超级列表框1", Qt::Key_PageUp, ctrl, 4},
+        {"超级列表框1", Qt::Key_PageUp, ctrl, 5},
+        {nullptr, Qt::Key_Backtab, ctrlShift, 4},
         {nullptr, Qt::Key_Backtab, ctrlShift, 3},
         {nullptr, Qt::Key_Backtab, ctrlShift, 2},
         {"超级列表框2", Qt::Key_Backtab, ctrlShift, 1},
         {"高级表格1", Qt::Key_PageUp, ctrl, 0},
-        {"编辑框1", Qt::Key_Backtab, ctrlShift, 4},
+        {"编辑框1", Qt::Key_Backtab, ctrlShift, 5},
     };
     auto* cardBox = qobject_cast<QPlainTextEdit*>(control("编辑框3"));
     ASSERT_NE(cardBox, nullptr);
@@ -291,9 +303,12 @@ TEST_F(MainWindowTest, TextsFitTheirControls) {
 }
 
 TEST_F(MainWindowTest, LayoutRuleFollowsTheWindowSize) {
-    const QRect unmoved[] = {control("外形框2")->geometry(), control("外形框10")->geometry(),
-                             control("外形框13")->geometry(), control("外形框1")->geometry()};
-    for (const QSize size : {QSize(1000, 700), QSize(640, 400)}) {
+    // Every control of the form by its place at the form's size.
+    QMap<QWidget*, QRect> form;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        form.insert(widget, widget->geometry());
+    }
+    for (const QSize size : {QSize(1280, 800), QSize(640, 400), QSize(794, 518)}) {
         SCOPED_TRACE(size.width());
         window->resize(size);
         QCoreApplication::processEvents();
@@ -303,11 +318,36 @@ TEST_F(MainWindowTest, LayoutRuleFollowsTheWindowSize) {
         EXPECT_EQ(control("图片框2")->geometry(),
                   QRect(1, 27, size.width() - 2, size.height() - 104 - 28));
         EXPECT_EQ(control("互联网浏览器1")->geometry(), QRect(-64, -64, 1008, 904));
-        EXPECT_EQ(control("外形框2")->geometry(), unmoved[0]);
-        EXPECT_EQ(control("外形框10")->geometry(), unmoved[1]);
-        EXPECT_EQ(control("外形框13")->geometry(), unmoved[2]);
-        EXPECT_EQ(control("外形框1")->geometry(), unmoved[3]);
     }
+    // Back at the form's size (and smaller), every other control is exactly where it was.
+    for (auto it = form.begin(); it != form.end(); ++it) {
+        const QString name = it.key()->objectName();
+        if (name == "图片框1" || name == "高级选择夹1" || name == "图片框2" ||
+            it.key()->parentWidget() == nullptr || name.isEmpty() ||
+            qobject_cast<TabControl*>(it.key()->parentWidget()) != nullptr) {
+            continue; // the three rules, and the tab strip's own parts
+        }
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(it.key()->geometry(), it.value());
+    }
+
+    // Larger: the lists, the grid and the name box grow, the right-hand panels keep to the
+    // right edge, the status block keeps to the right end of the header.
+    window->resize(1280, 800);
+    QCoreApplication::processEvents();
+    const int dw = 1280 - 794;
+    const int dh = 800 - 518;
+    EXPECT_EQ(control("超级列表框1")->geometry(), QRect(1, 1, 549 + dw, 285 + dh));
+    EXPECT_EQ(control("编辑框1")->geometry(), QRect(1, 1, 390 + dw, 20));
+    EXPECT_EQ(control("外形框4")->geometry(), QRect(478 + dw, 61, 81, 22));
+    EXPECT_EQ(control("外形框3")->geometry(), QRect(564 + dw, 61, 223, 155));
+    EXPECT_EQ(control("外形框10")->geometry(), QRect(564 + dw, 221, 223, 181));
+    EXPECT_EQ(control("外形框8")->geometry(), QRect(477 + dw, 380 + dh, 82, 22));
+    EXPECT_EQ(control("高级表格1")->geometry(), QRect(1, 1, 790 + dw, 385 + dh));
+    EXPECT_EQ(control("编辑框3")->geometry(), QRect(1, 23, 426 + dw / 2, 287 + dh));
+    EXPECT_EQ(control("外形框13")->geometry(), QRect(439 + dw / 2, 34, 353 + dw / 2, 374 + dh));
+    EXPECT_EQ(control("透明标签1")->pos(), QPoint(648 + dw, 24));
+    EXPECT_EQ(control("导出记录按钮框")->pos(), QPoint(708 + dw, 3));
 }
 
 TEST_F(MainWindowTest, ClosingIsAlwaysAllowed) {

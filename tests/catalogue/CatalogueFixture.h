@@ -251,6 +251,8 @@ class CatalogueTest : public ::testing::Test {
         widgets.stockCount = add<QLabel>(layout, "标签15");
         widgets.sharedKeysCheck = add<QCheckBox>(layout, "选择框3");
         widgets.sharedKeysCheck->setFixedSize(16, 13);
+        widgets.deliveredSearch = add<QLineEdit>(layout, "搜索框");
+        widgets.deliveredSearchCount = add<QLabel>(layout, "搜索结果");
         elsewhere = add<QLineEdit>(layout, "elsewhere");
     }
 

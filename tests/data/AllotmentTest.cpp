@@ -1,4 +1,6 @@
 #include "DataTestSupport.h"
+#include "data/DeliveryJournal.h"
+#include "data/JournalSql.h"
 #include "data/RecordTable.h"
 #include "data/ShippedTables.h"
 #include "data/Sqlite.h"
@@ -420,6 +422,53 @@ class FullDisk {
 
     sqlite3_vfs m_vfs{};
 };
+
+// The journal keeps each order's amount beside its row. A journal made before there was an
+// amount gets the column where it is opened for writing, keeps its rows and its version, and
+// its old orders simply have no amount.
+TEST_F(AllotmentTest, TheJournalKeepsTheOrdersAmountAndAnOlderJournalGainsTheColumn) {
+    const std::filesystem::path journalFile = JournalFile(m_dir.path());
+    std::filesystem::remove(journalFile);
+    {
+        sqlite::Connection old;
+        ASSERT_TRUE(old.create(sqlite::Utf8Path(journalFile)));
+        ASSERT_TRUE(
+            old.exec("PRAGMA application_id=" + std::to_string(journal_sql::kApplicationId)));
+        ASSERT_TRUE(old.exec("PRAGMA user_version=" + std::to_string(journal_sql::kVersion)));
+        for (const std::string& statement : journal_sql::Schema()) {
+            ASSERT_TRUE(old.exec(statement));
+        }
+        ASSERT_TRUE(old.exec("INSERT INTO orders(order_number, order_id, item_title, buyer, "
+                             "quantity, state, created_at, updated_at) "
+                             "VALUES(x'3031', x'', x'41', x'', 1, 'shipped', 1, 1)"));
+    }
+    addCards("A", 1, 3);
+    JournalEntry entry = testing::JournalEntryFor("02", "A", 2);
+    entry.order.amount = "37.5";
+    ASSERT_EQ(TakeStockCards(m_dir.path(), "02", "A", 2, forOrder("02"), entry).result,
+              AllotmentResult::Taken);
+
+    DeliveryJournal journal(m_dir.path());
+    const auto all = journal.AmountsAfter(0);
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->amounts, (std::vector<std::pair<std::string, std::string>>{{"02", "37.5"}}));
+    const auto row = journal.Find("02");
+    ASSERT_TRUE(row && *row);
+    EXPECT_EQ((*row)->amount, "37.5");
+    const auto old = journal.Find("01");
+    ASSERT_TRUE(old && *old);
+    EXPECT_EQ((*old)->amount, "");
+    // Asked again after the last row: nothing new.
+    const auto again = journal.AmountsAfter(all->lastRow);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->amounts.empty());
+    EXPECT_EQ(again->lastRow, all->lastRow);
+    sqlite::Connection check;
+    ASSERT_TRUE(check.open(sqlite::FileUri(sqlite::Utf8Path(journalFile), "mode=ro"), true));
+    auto& version = check.prepare("PRAGMA user_version");
+    ASSERT_TRUE(version.start().row());
+    EXPECT_EQ(version.integer(0), journal_sql::kVersion);
+}
 
 // Every outcome of the allotment, one case each: what it answers, and that nothing changed
 // unless the keys were taken (the three files byte for byte).

@@ -113,11 +113,14 @@ TEST(CsvExport, TheDeliveredRecordsOfADateRangeAndAWholeTable) {
     EXPECT_EQ(february[1].orderNumber, "3");
 
     ASSERT_TRUE(WriteCsvFile(dir / "feb.csv", CsvText(DeliveredHeader(), DeliveredRows(february))));
-    expectPythonReads(dir / "feb.csv",
-                      {{"宝贝名称", "订单编号", "买家旺旺", "购买数量", "已发卡号", "已发卡密",
-                        "已发备注", "发货时间"},
-                       {"月卡", "2", "买家", "1", "K-2", "P-2", "", "2026年2月1日"},
-                       {"月卡", "3", "买家", "1", "K-3", "P-3", "", "2026年2月28日8时"}});
+    expectPythonReads(
+        dir / "feb.csv",
+        {{"宝贝名称", "订单编号", "买家旺旺", "购买数量", "已发卡号", "已发卡密", "已发备注",
+          "发货时间", "发货时间(可排序)"},
+         {"月卡", "2", "买家", "1", "K-2", "P-2", "", "2026年2月1日", "2026-02-01 00:00:00"},
+         {"月卡", "3", "买家", "1", "K-3", "P-3", "", "2026年2月28日8时", "2026-02-28 08:00:00"}});
+    const auto unreadable = DeliveredRows({all[4]});
+    EXPECT_EQ(unreadable[0].back(), gbk("时间未知"));
 
     std::size_t count = 0;
     std::string why;

@@ -73,10 +73,41 @@ TEST(AlertRules, SessionConditionsStartRepeatHourlyAndClearOnlyOnATrustedRead) {
     }
 }
 
+// An item's own level overrides the shop's both ways (higher, lower, 0 = off for it alone),
+// and the alert says how long the stock lasts when that is known.
+TEST(AlertRules, AnItemsOwnLevelOverridesTheShopsAndTheAlertSaysTheDaysLeft) {
+    Rig rig;
+    const PassReport trusted = readAs(ListRead::Trusted);
+    const std::string week = "\xD6\xDC\xBF\xA8";                              // 周卡
+    const std::string runway = "\xD4\xBC 2 \xCC\xEC\xBA\xF3\xCA\xDB\xC7\xEC"; // 约 2 天后售罄
+    const auto stock = [&](std::int64_t month, std::int64_t weekCount) {
+        return std::vector<StockLevel>{{kMonthCard, month, 20, runway}, {week, weekCount, 0, ""}};
+    };
+    // 月卡 at 10 is low for its own 20 though the shop's level is 5; 周卡 at 1 is off.
+    const auto alerts = rig.pass(trusted, stock(10, 1), 5);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].subject, kMonthCard);
+    EXPECT_EQ(alerts[0].text, std::string(t::kAlertLowHead.gbk) + kMonthCard +
+                                  std::string(t::kAlertRemaining.gbk) + "10" +
+                                  std::string(t::kAlertLevelHead.gbk) + "20" +
+                                  std::string(t::kAlertLevelTail.gbk) +
+                                  std::string(t::kAlertRunwayJoin.gbk) + runway);
+    EXPECT_EQ(rig.kinds(trusted, stock(21, 1), 5), Kinds{kClear});
+    // An item with a lower level of its own stays quiet where the shop's would fire.
+    Rig other;
+    const std::vector<StockLevel> lower = {{kMonthCard, 4, 2, ""}};
+    EXPECT_EQ(other.kinds(trusted, lower, 5), Kinds{});
+    // Without a level of its own the shop's holds, as before.
+    const std::vector<StockLevel> plain = {{kMonthCard, 4, std::nullopt, ""}};
+    EXPECT_EQ(other.kinds(trusted, plain, 5), Kinds{kStart});
+}
+
 TEST(AlertRules, LowStockFiresOncePerCrossingAndNeverRepeats) {
     Rig rig;
     const PassReport trusted = readAs(ListRead::Trusted);
-    auto at = [](std::int64_t n) { return std::vector<StockLevel>{{kMonthCard, n}}; };
+    auto at = [](std::int64_t n) {
+        return std::vector<StockLevel>{{kMonthCard, n, std::nullopt, ""}};
+    };
     EXPECT_EQ(rig.kinds(trusted, at(6)), Kinds{});
     const auto crossing = rig.pass(trusted, at(5));
     ASSERT_EQ(crossing.size(), 1u);

@@ -179,6 +179,19 @@ TEST(Retry, ClockGoingBackwardsNeverMakesAnOrderWaitForEver) {
     EXPECT_FALSE(PlanResumption(row, {true, true}, kNow, schedule).clockWentBack);
 }
 
+// The first row keeps the order's amount as the shortest text that reads back the same.
+TEST(FirstRowAmount, KeepsTheListsAmount) {
+    const RetrySchedule schedule;
+    const std::pair<float, std::string> cases[] = {
+        {37.5f, "37.5"}, {0.0f, "0"}, {static_cast<float>(0.1 * 3), "0.3"}, {1234.56f, "1234.56"}};
+    for (const auto& [amount, text] : cases) {
+        OrderEntry order;
+        order.orderNumber = "1";
+        order.amount = amount;
+        EXPECT_EQ(FirstRow(order, 100, schedule).after.amount, text) << amount;
+    }
+}
+
 TEST(Retry, ScheduleText) {
     EXPECT_EQ(RetrySchedule::FromText("1,5,15")->delays, (std::vector<std::int64_t>{1, 5, 15}));
     EXPECT_EQ(RetrySchedule::FromText("0")->delays, (std::vector<std::int64_t>{0}));
