@@ -374,7 +374,12 @@ TEST_F(WatchListTest, ListShowsRecordsInOrderWithFormWidths) {
     QAbstractItemModel* model = widgets.watchList->model();
     EXPECT_EQ(ui::ToGbk(model->headerData(0, Qt::Horizontal).toString()),
               text::kWatchColumnName.gbk);
-    EXPECT_EQ(widgets.watchList->header()->sectionSize(0), 435);
+    // The form's two columns; the stock and runway columns, where shown, take their room from
+    // the name column, so that the whole list still fits the form's width.
+    int total = 0;
+    for (int column = 0; column < model->columnCount(); ++column)
+        total += widgets.watchList->header()->sectionSize(column);
+    EXPECT_EQ(total, 435 + 90);
     EXPECT_EQ(widgets.watchList->header()->sectionSize(1), 90);
 }
 

@@ -254,7 +254,8 @@ TEST_F(AlertRoad, ShortStockWaitsAndLowStockFiresOncePerCrossing) {
     ASSERT_EQ(bodies.size(), 3u);
     EXPECT_EQ(bodies[0],
               "{\"msgtype\":\"text\",\"text\":{\"content\":\"Quorvel 提醒（卖家 掌柜小明）："
-              "库存不足：年卡，剩余 4 个（提醒数量 5）\"}}");
+              "库存不足：年卡，剩余 4 个（提醒数量 5），约 9 天后售罄\"}}")
+        << "3 keys sold today: 3/7 a day, 4 left";
     EXPECT_EQ(bodies[1],
               "{\"msgtype\":\"text\",\"text\":{\"content\":\"Quorvel 提醒（卖家 掌柜小明）："
               "缺货，订单等待补货：年卡，需要 9 个，库存 4 个\"}}");
